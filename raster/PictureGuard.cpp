@@ -1,0 +1,21 @@
+#include "PictureGuard.h"
+
+#include "Bitmap.h"
+#include "Plane.h"
+
+namespace velisto {
+
+bool fitsPlanes(const QSize &size)
+{
+    return size.width() > 0 && size.height() > 0 && size.width() <= kPlaneSide
+        && size.height() <= kPlaneSide;
+}
+
+std::optional<QImage> acceptDesignPicture(const QImage &picture)
+{
+    if (picture.isNull() || !fitsPlanes(picture.size()))
+        return std::nullopt;
+    return toBitmapFormat(picture);
+}
+
+} // namespace velisto
