@@ -1,0 +1,37 @@
+#pragma once
+// The windows of the application, created at start in this order and alive
+// for the whole run; each instance is a global named after its class.
+#include <QWidget>
+
+namespace velisto {
+class WindowRouter;
+}
+
+class Tform_assist;
+class TForm2;
+class TForm_camera;
+class TForm_camera0;
+class TForm_mojiire;
+class TForm3;
+class TForm_inzaiselect;
+class TFormTyokoku;
+
+extern Tform_assist *form_assist;
+extern TForm2 *Form2;
+extern TForm_camera *Form_camera;
+extern TForm_camera0 *Form_camera0;
+extern TForm_mojiire *Form_mojiire;
+extern TForm3 *Form3;
+extern TForm_inzaiselect *Form_inzaiselect;
+extern TFormTyokoku *FormTyokoku;
+
+// The router that switches between the windows.
+velisto::WindowRouter &router();
+
+// Base of every window: an activation handler that window switches run.
+class FormWindow : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    virtual void FormActivate() {}
+};

@@ -1,0 +1,22 @@
+#include "Application.h"
+#include "QtPlatform.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velisto"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Velisto"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    velisto::QtPlatform platform;
+    velisto::setPlatform(&platform);
+
+    velisto::Application application;
+    application.createForms();
+    application.showMainWindow();
+    const int rc = app.exec();
+    velisto::setPlatform(nullptr);
+    return rc;
+}

@@ -1,0 +1,223 @@
+#include "EditorCore.h"
+
+#include "Bitmap.h"
+#include "FrameRings.h"
+#include "Normalisers.h"
+#include "Platform.h"
+#include "PictureGuard.h"
+#include "Preview.h"
+#include "SealSizes.h"
+#include "ShopProtocol.h"
+
+#include <QPainter>
+
+namespace velisto {
+
+namespace {
+const QString kWithFrame = QStringLiteral("白文");
+const QString kWithoutFrame = QStringLiteral("朱文");
+const QString kImageNotFound = QStringLiteral("Image not found");
+
+void drawRing(DesignState &s, bool square, double mm)
+{
+    if (square)
+        kakuwaku(s, mm, mm, 0.5);
+    else
+        maruwaku(s, mm, mm, 0.5);
+}
+} // namespace
+
+QString urlEncodeName(const QString &text)
+{
+    static const QByteArray kept("!$'()*-.@_");
+    QString out;
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || kept.contains(c))
+            out += QLatin1Char(c);
+        else if (b == ' ')
+            out += QLatin1Char('+');
+        else
+            out += QStringLiteral("%%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return out;
+}
+
+EditorCore::EditorCore() { design.create(); }
+
+QString EditorCore::selectedSizeLabel() const
+{
+    const QStringList &labels = seal::sizeLabels();
+    if (Panel7.ComboBox2 < 0 || Panel7.ComboBox2 >= labels.size())
+        throw VelistoError(QStringLiteral("No seal size is selected"));
+    return labels[Panel7.ComboBox2];
+}
+
+bool EditorCore::waku_hanbetsu() const { return seal::waku_hanbetsu(design); }
+bool EditorCore::kakumaru_hanbetsu() const { return seal::kakumaru_hanbetsu(design); }
+
+void EditorCore::preview() { velisto::preview(design, Panel4Visible); }
+
+void EditorCore::FormCreate()
+{
+    design.create();
+    FLastDistance0 = 50;
+}
+
+void EditorCore::FormActivate()
+{
+    Button38Caption = waku_hanbetsu() ? kWithFrame : kWithoutFrame;
+}
+
+void EditorCore::Button16Click()
+{
+    if (Button58Visible) {
+        Button58Visible = false;
+        design.previewmode = 0;
+        hooks.route(Switch::EditorClose);
+        hooks.repaintThumbnail();
+        return;
+    }
+    if (design.previewmode == 1) {
+        design.previewmode = 0;
+        hooks.repaintPaintBox();
+        return;
+    }
+    preview();
+    Panel14Visible = false;
+    hooks.route(Switch::EditorClose);
+    hooks.repaintThumbnail();
+    design.previewmode = 0;
+}
+
+QString EditorCore::typefaceRequestPath() const
+{
+    const QString label = selectedSizeLabel();
+    const QString path = QLatin1String(seal::isSquareLabel(label) ? shop::kTypefaceSquarePath
+                                                                  : shop::kTypefaceRoundPath);
+    return path + QStringLiteral("?sei=") + urlEncodeName(Panel7.Edit1) + QStringLiteral("&mei=")
+        + urlEncodeName(Panel7.Edit2) + QStringLiteral("&muki=") + seal::directionCode(Panel7.ComboBox13)
+        + QStringLiteral("&syotai=") + seal::typefaceCode(Panel7.ComboBox3) + QStringLiteral("&size=")
+        + seal::sizeValueText(label);
+}
+
+bool EditorCore::Button1Click()
+{
+    const QString label = selectedSizeLabel();
+    const double mm = seal::sizeMm(label);
+    const bool square = seal::isSquareLabel(label);
+
+    // The picture is fetched and decoded before anything of the design changes,
+    // so a failed request leaves the raster, the planes and the snapshots alone.
+    QImage picture;
+    if (!Panel7.Edit1.isEmpty()) {
+        if (!fetchTypeface) {
+            platform().showMessage(kImageNotFound);
+            return false;
+        }
+        const TypefaceResult result = fetchTypeface(typefaceRequestPath());
+        if (const auto *failure = std::get_if<TypefaceFailure>(&result)) {
+            Q_UNUSED(failure);
+            platform().showMessage(kImageNotFound);
+            return false;
+        }
+        if (const auto *undecodable = std::get_if<TypefaceUndecodable>(&result))
+            throw VelistoError(undecodable->text);
+        const auto accepted = acceptDesignPicture(std::get<QImage>(result));
+        if (!accepted) {
+            platform().showMessage(kImageNotFound);
+            return false;
+        }
+        picture = *accepted;
+    }
+
+    if (picture.isNull())
+        fillBitmap(design.bmp1, colour::kEmpty);
+    else
+        design.bmp1 = picture;
+    drawRing(design, square, mm);
+    MyClearner(design);
+    Button38Caption = kWithFrame;
+    design.bmp1bak = design.bmp1;
+    design.bmp1prebak = design.bmp1;
+    design.bmp3 = makeBitmap(design.width(), design.height(), colour::kTransparent);
+    Panel3Visible = true;
+    Panel11Visible = true;
+    Panel7Visible = false;
+    hooks.repaintPaintBox();
+    hooks.selectPenTool();
+    hooks.fitView();
+    return true;
+}
+
+void EditorCore::Button15Click()
+{
+    const QString label = selectedSizeLabel();
+    const double mm = seal::sizeMm(label);
+    const int D = seal::sideForMm(mm);
+    DesignState &s = design;
+
+    setBitmapSize(s.bmp3, D, D);
+    const int W = s.width();
+    const int H = s.height();
+    if (W != D) {
+        {
+            QPainter painter(&s.bmp3);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter.setOpacity(1.0);
+            painter.drawImage(QRectF(30, 30, D - 60, D - 60), s.bmp1, QRectF(30, 30, W - 60, H - 60));
+        }
+        platform().showMessage(QStringLiteral("画像サイズを") + QString::number(W) + QStringLiteral("から")
+                               + QString::number(D) + QStringLiteral("に変更しました。"));
+        s.bmp1 = s.bmp3.copy();
+    }
+    drawRing(s, seal::isSquareLabel(label), mm);
+    MyClearner(s);
+    fillBitmap(s.bmp3, colour::kTransparent);
+    MyClearner2(s);
+    s.bmp1bak = s.bmp1;
+    s.bmp1prebak = s.bmp1;
+    Panel3Visible = true;
+    Panel11Visible = true;
+    Panel7Visible = false;
+    hooks.repaintPaintBox();
+    hooks.selectPenTool();
+    hooks.fitView();
+}
+
+void EditorCore::Button38Click()
+{
+    DesignState &s = design;
+    Panel14Visible = false;
+    Panel21Visible = false;
+    const int W = std::min(s.width(), kPlaneSide);
+    const int H = std::min(s.height(), kPlaneSide);
+    for (int x = 0; x < W; ++x) {
+        std::uint8_t *frame = s.BmpAryWaku.column(x);
+        std::uint8_t *material = s.BmpAryInzai.column(x);
+        for (int y = 0; y < H; ++y) {
+            if (frame[y] == 1)
+                material[y] = 0;
+            frame[y] = 0;
+        }
+    }
+    if (Button38Caption != kWithFrame) {
+        Button38Caption = kWithFrame;
+        const bool square = kakumaru_hanbetsu();
+        double mm = seal::ladder(s.width(), square);
+        // On a raster of the selected size's own side, that size's ring fits
+        // where the ladder's may not (the 220 raster has no ladder entry).
+        const QStringList &labels = seal::sizeLabels();
+        if (Panel7.ComboBox2 >= 0 && Panel7.ComboBox2 < labels.size()
+            && seal::sideForIndex(Panel7.ComboBox2) == s.width())
+            mm = seal::sizeMm(labels[Panel7.ComboBox2]);
+        drawRing(s, square, mm);
+    } else {
+        Button38Caption = kWithoutFrame;
+    }
+    MyClearner(s);
+    hooks.repaintPaintBox();
+}
+
+} // namespace velisto

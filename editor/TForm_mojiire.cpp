@@ -1,0 +1,80 @@
+#include "TForm_mojiire.h"
+
+#include "ErrorGuard.h"
+#include "Platform.h"
+#include "TForm2.h"
+#include "WindowRouter.h"
+#include "ui_TForm_mojiire.h"
+
+#include <QCloseEvent>
+
+using velisto::guarded;
+using velisto::Switch;
+
+namespace velisto {
+
+NameFields nameFieldsForSizeIndex(int n)
+{
+    NameFields f{QStringLiteral("姓または名"), QStringLiteral("名"), false};
+    if (n >= 3)
+        f = {QStringLiteral("姓"), QStringLiteral("名"), true};
+    if (n >= 7) {
+        f.label1 = QStringLiteral("姓");
+        f.two = false;
+    }
+    if (n >= 10)
+        f = {QStringLiteral("姓"), QStringLiteral("名"), true};
+    if (n >= 13) {
+        f.label1 = QStringLiteral("会社名");
+        f.two = false;
+    }
+    return f;
+}
+
+} // namespace velisto
+
+TForm_mojiire::TForm_mojiire(QWidget *parent) : FormWindow(parent), ui(std::make_unique<Ui::TForm_mojiire>())
+{
+    ui->setupUi(this);
+    connect(ui->Button1, &QPushButton::clicked, this, [this] { guarded([&] { Button1Click(); }); });
+    connect(ui->Button2, &QPushButton::clicked, this, [this] { guarded([&] { Button2Click(); }); });
+}
+
+TForm_mojiire::~TForm_mojiire() = default;
+
+void TForm_mojiire::FormActivate()
+{
+    const velisto::NameFields f = velisto::nameFieldsForSizeIndex(Form2->core.Panel7.ComboBox2);
+    ui->Label1->setText(f.label1);
+    ui->Label2->setText(f.label2);
+    if (f.two) {
+        ui->Edit2->show();
+        ui->Label2->show();
+    } else {
+        ui->Edit2->clear();
+        ui->Edit2->hide();
+        ui->Label2->hide();
+    }
+}
+
+void TForm_mojiire::Button1Click()
+{
+    velisto::TextEntryPanel &p = Form2->core.Panel7;
+    p.Edit1 = ui->Edit1->text();
+    p.Edit2 = ui->Edit2->text();
+    p.ComboBox3 = ui->ComboBox1->currentIndex();
+    p.ComboBox13 = ui->ComboBox2->currentIndex();
+    router().go(Switch::NameEntryOk);
+    // The advice follows only a compose that did not fail.
+    if (Form2->compose())
+        velisto::platform().showMessage(
+            QStringLiteral("同じ印鑑ができないように、線の位置や線を曲げるなど加工してください。"));
+}
+
+void TForm_mojiire::Button2Click() { router().go(Switch::NameEntryCancel); }
+
+void TForm_mojiire::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    guarded([] { router().go(Switch::NameEntryCloseBox); });
+}

@@ -1,0 +1,120 @@
+#include "Application.h"
+#include "Forms.h"
+#include "TForm2.h"
+#include "TForm_mojiire.h"
+#include "Tform_assist.h"
+#include "support/RecordingPlatform.h"
+#include "ui_TForm2.h"
+#include "ui_TForm_mojiire.h"
+#include "ui_Tform_assist.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace velisto;
+
+namespace {
+struct Windows : ::testing::Test {
+    test::RecordingPlatform platform;
+    Application app;
+    void SetUp() override
+    {
+        app.createForms();
+        app.showMainWindow();
+    }
+    std::set<Window> visible() const
+    {
+        std::set<Window> v;
+        for (int i = 0; i < kWindowCount; ++i)
+            if (app.isWindowVisible(Window(i)))
+                v.insert(Window(i));
+        return v;
+    }
+};
+} // namespace
+
+TEST_F(Windows, StartShowsOnlyTheMainWindowWithEightCreated)
+{
+    for (int i = 0; i < kWindowCount; ++i)
+        EXPECT_NE(app.form(Window(i)), nullptr);
+    EXPECT_EQ(visible(), std::set<Window>{Window::Main});
+    EXPECT_EQ(form_assist->windowTitle(), "Velisto");
+    EXPECT_EQ(Form2->windowTitle(), "Quorvel");
+    EXPECT_FALSE(form_assist->ui->Button4->isVisible());
+    EXPECT_EQ(form_assist->ui->Button10->text(), "7.アプリを終了する");
+    EXPECT_EQ(Form2->core.design.width(), 250);
+    EXPECT_TRUE(Form2->core.waku_hanbetsu());
+}
+
+TEST_F(Windows, LayoutAtWidth383)
+{
+    form_assist->resize(383, 610);
+    EXPECT_EQ(form_assist->ui->Panel1->width(), 192);
+    EXPECT_EQ(form_assist->ui->Panel2->width(), 192);
+    EXPECT_EQ(form_assist->ui->Image1->width(), form_assist->ui->Image1->height());
+    EXPECT_FALSE(form_assist->ui->Button4->isVisible());
+    form_assist->resize(900, 300);
+    EXPECT_FALSE(form_assist->ui->Button4->isVisible());
+    EXPECT_EQ(form_assist->ui->Image1->width(), form_assist->ui->Panel4->height());
+}
+
+TEST_F(Windows, NameEntryRoundTrip)
+{
+    QTest::mouseClick(form_assist->ui->Button2, Qt::LeftButton);
+    EXPECT_EQ(visible(), std::set<Window>{Window::NameEntry});
+    EXPECT_EQ(Form_mojiire->ui->Label1->text(), "姓または名");
+    EXPECT_FALSE(Form_mojiire->ui->Edit2->isVisible());
+
+    QTest::mouseClick(Form_mojiire->ui->Button2, Qt::LeftButton); // キャンセル
+    EXPECT_EQ(visible(), std::set<Window>{Window::Main});
+
+    QTest::mouseClick(form_assist->ui->Button2, Qt::LeftButton);
+    QTest::mouseClick(Form_mojiire->ui->Button1, Qt::LeftButton); // OK with an empty name
+    EXPECT_EQ(visible(), std::set<Window>{Window::Editor});
+    EXPECT_EQ(platform.messages,
+              QStringList{"同じ印鑑ができないように、線の位置や線を曲げるなど加工してください。"});
+
+    QTest::mouseClick(Form2->ui->Button16, Qt::LeftButton); // 閉じる
+    EXPECT_EQ(visible(), std::set<Window>{Window::Main});
+    // The thumbnail has the rendered preview now.
+    EXPECT_EQ(Form2->core.design.bmp5.size(), QSize(250, 250));
+}
+
+TEST_F(Windows, EditorCloseInPreviewModeStays)
+{
+    QTest::mouseClick(form_assist->ui->Button11, Qt::LeftButton);
+    EXPECT_EQ(visible(), std::set<Window>{Window::Editor});
+    Form2->core.design.previewmode = 1;
+    QTest::mouseClick(Form2->ui->Button16, Qt::LeftButton);
+    EXPECT_EQ(visible(), std::set<Window>{Window::Editor});
+    QTest::mouseClick(Form2->ui->Button16, Qt::LeftButton);
+    EXPECT_EQ(visible(), std::set<Window>{Window::Main});
+}
+
+TEST_F(Windows, CloseBoxesLeadWhereTheMapSays)
+{
+    QTest::mouseClick(form_assist->ui->Button11, Qt::LeftButton);
+    Form2->close();
+    EXPECT_EQ(visible(), std::set<Window>{Window::Main});
+    QTest::mouseClick(form_assist->ui->Button2, Qt::LeftButton);
+    Form_mojiire->close();
+    EXPECT_EQ(visible(), std::set<Window>{Window::Main});
+}
+
+TEST(NameFields, ThresholdsOverTheSizeIndex)
+{
+    struct Row { int n; const char *label1; bool two; };
+    const Row rows[] = {
+        {-1, "姓または名", false}, {0, "姓または名", false}, {2, "姓または名", false},
+        {3, "姓", true},          {6, "姓", true},          {7, "姓", false},
+        {9, "姓", false},         {10, "姓", true},         {12, "姓", true},
+        {13, "会社名", false},    {14, "会社名", false},
+    };
+    for (const Row &r : rows) {
+        const NameFields f = nameFieldsForSizeIndex(r.n);
+        EXPECT_EQ(f.label1, QString::fromUtf8(r.label1)) << r.n;
+        EXPECT_EQ(f.two, r.two) << r.n;
+        EXPECT_EQ(f.label2, "名");
+    }
+}
