@@ -1,11 +1,11 @@
 #pragma once
 // The windows of the application, created at start in this order and alive
 // for the whole run; each instance is a global named after its class.
-#include <QWidget>
+#include "WindowRouter.h"
 
-namespace velisto {
-class WindowRouter;
-}
+#include <QWidget>
+#include <memory>
+#include <optional>
 
 class Tform_assist;
 class TForm2;
@@ -28,10 +28,29 @@ extern TFormTyokoku *FormTyokoku;
 // The router that switches between the windows.
 velisto::WindowRouter &router();
 
-// Base of every window: an activation handler that window switches run.
+// Base of every window: an activation handler that window switches run, and
+// the close box, which hides the window and then takes the route set for it.
 class FormWindow : public QWidget {
     Q_OBJECT
 public:
     using QWidget::QWidget;
     virtual void FormActivate() {}
+
+protected:
+    void setCloseBoxRoute(velisto::Switch s) { closeBoxRoute_ = s; }
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    std::optional<velisto::Switch> closeBoxRoute_;
+};
+
+// A window built from its window description `UiT` (forms/*.ui).
+template <typename UiT>
+class UiForm : public FormWindow {
+public:
+    explicit UiForm(QWidget *parent = nullptr) : FormWindow(parent), ui(std::make_unique<UiT>())
+    {
+        ui->setupUi(this);
+    }
+    std::unique_ptr<UiT> ui;
 };

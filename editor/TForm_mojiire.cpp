@@ -4,9 +4,7 @@
 #include "Platform.h"
 #include "TForm2.h"
 #include "WindowRouter.h"
-#include "ui_TForm_mojiire.h"
 
-#include <QCloseEvent>
 
 using velisto::guarded;
 using velisto::Switch;
@@ -33,14 +31,12 @@ NameFields nameFieldsForSizeIndex(int n)
 
 } // namespace velisto
 
-TForm_mojiire::TForm_mojiire(QWidget *parent) : FormWindow(parent), ui(std::make_unique<Ui::TForm_mojiire>())
+TForm_mojiire::TForm_mojiire(QWidget *parent) : UiForm(parent)
 {
-    ui->setupUi(this);
+    setCloseBoxRoute(Switch::NameEntryCloseBox);
     connect(ui->Button1, &QPushButton::clicked, this, [this] { guarded([&] { Button1Click(); }); });
     connect(ui->Button2, &QPushButton::clicked, this, [this] { guarded([&] { Button2Click(); }); });
 }
-
-TForm_mojiire::~TForm_mojiire() = default;
 
 void TForm_mojiire::FormActivate()
 {
@@ -72,9 +68,3 @@ void TForm_mojiire::Button1Click()
 }
 
 void TForm_mojiire::Button2Click() { router().go(Switch::NameEntryCancel); }
-
-void TForm_mojiire::closeEvent(QCloseEvent *event)
-{
-    event->accept();
-    guarded([] { router().go(Switch::NameEntryCloseBox); });
-}

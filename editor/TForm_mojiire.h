@@ -2,11 +2,7 @@
 // The name entry window.
 #include "Forms.h"
 
-#include <memory>
-
-namespace Ui {
-class TForm_mojiire;
-}
+#include "ui_TForm_mojiire.h"
 
 namespace velisto {
 // The first field's label and whether the given-name field shows, by size index.
@@ -18,18 +14,12 @@ struct NameFields {
 NameFields nameFieldsForSizeIndex(int n);
 } // namespace velisto
 
-class TForm_mojiire : public FormWindow {
+class TForm_mojiire : public UiForm<Ui::TForm_mojiire> {
     Q_OBJECT
 public:
     explicit TForm_mojiire(QWidget *parent = nullptr);
-    ~TForm_mojiire() override;
-
-    std::unique_ptr<Ui::TForm_mojiire> ui;
 
     void FormActivate() override;
     void Button1Click(); // "OK"
     void Button2Click(); // "キャンセル"
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
 };

@@ -1,36 +1,17 @@
 #pragma once
 #include "Forms.h"
 
-#include <memory>
+#include "ui_TForm_camera.h"
+#include "ui_TForm_camera0.h"
 
-namespace Ui {
-class TForm_camera;
-}
-
-class TForm_camera : public FormWindow {
+class TForm_camera : public UiForm<Ui::TForm_camera> {
     Q_OBJECT
 public:
     explicit TForm_camera(QWidget *parent = nullptr);
-    ~TForm_camera() override;
-
-    std::unique_ptr<Ui::TForm_camera> ui;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
 };
 
-namespace Ui {
-class TForm_camera0;
-}
-
-class TForm_camera0 : public FormWindow {
+class TForm_camera0 : public UiForm<Ui::TForm_camera0> {
     Q_OBJECT
 public:
     explicit TForm_camera0(QWidget *parent = nullptr);
-    ~TForm_camera0() override;
-
-    std::unique_ptr<Ui::TForm_camera0> ui;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
 };

@@ -1,20 +1,10 @@
 #pragma once
 #include "Forms.h"
 
-#include <memory>
+#include "ui_TFormTyokoku.h"
 
-namespace Ui {
-class TFormTyokoku;
-}
-
-class TFormTyokoku : public FormWindow {
+class TFormTyokoku : public UiForm<Ui::TFormTyokoku> {
     Q_OBJECT
 public:
     explicit TFormTyokoku(QWidget *parent = nullptr);
-    ~TFormTyokoku() override;
-
-    std::unique_ptr<Ui::TFormTyokoku> ui;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
 };

@@ -1,20 +1,10 @@
 #pragma once
 #include "Forms.h"
 
-#include <memory>
+#include "ui_TForm3.h"
 
-namespace Ui {
-class TForm3;
-}
-
-class TForm3 : public FormWindow {
+class TForm3 : public UiForm<Ui::TForm3> {
     Q_OBJECT
 public:
     explicit TForm3(QWidget *parent = nullptr);
-    ~TForm3() override;
-
-    std::unique_ptr<Ui::TForm3> ui;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
 };

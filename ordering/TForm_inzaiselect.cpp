@@ -1,20 +1,6 @@
 #include "TForm_inzaiselect.h"
 
-#include "ErrorGuard.h"
-#include "WindowRouter.h"
-#include "ui_TForm_inzaiselect.h"
-
-#include <QCloseEvent>
-
-TForm_inzaiselect::TForm_inzaiselect(QWidget *parent) : FormWindow(parent), ui(std::make_unique<Ui::TForm_inzaiselect>())
+TForm_inzaiselect::TForm_inzaiselect(QWidget *parent) : UiForm(parent)
 {
-    ui->setupUi(this);
-}
-
-TForm_inzaiselect::~TForm_inzaiselect() = default;
-
-void TForm_inzaiselect::closeEvent(QCloseEvent *event)
-{
-    event->accept();
-    velisto::guarded([] { router().go(velisto::Switch::MaterialCloseBox); });
+    setCloseBoxRoute(velisto::Switch::MaterialCloseBox);
 }

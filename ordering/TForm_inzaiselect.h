@@ -1,20 +1,10 @@
 #pragma once
 #include "Forms.h"
 
-#include <memory>
+#include "ui_TForm_inzaiselect.h"
 
-namespace Ui {
-class TForm_inzaiselect;
-}
-
-class TForm_inzaiselect : public FormWindow {
+class TForm_inzaiselect : public UiForm<Ui::TForm_inzaiselect> {
     Q_OBJECT
 public:
     explicit TForm_inzaiselect(QWidget *parent = nullptr);
-    ~TForm_inzaiselect() override;
-
-    std::unique_ptr<Ui::TForm_inzaiselect> ui;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
 };
