@@ -44,7 +44,11 @@ QString urlEncodeName(const QString &text)
     return out;
 }
 
-EditorCore::EditorCore() { design.create(); }
+EditorCore::EditorCore()
+{
+    design.create();
+    drawer.setHeights();
+}
 
 QString EditorCore::selectedSizeLabel() const
 {
@@ -62,12 +66,19 @@ void EditorCore::preview() { velisto::preview(design, Panel4Visible); }
 void EditorCore::FormCreate()
 {
     design.create();
-    FLastDistance0 = 50;
+    pinch.FLastDistance0 = 50;
+    Panel10Width = Panel1Width;
+    PaintBoxWidth = Panel10Width;
 }
 
 void EditorCore::FormActivate()
 {
     Button38Caption = waku_hanbetsu() ? kWithFrame : kWithoutFrame;
+    setZoomIndex(0);
+    Panel1Width = windowWidth;
+    Panel10Width = windowWidth;
+    view.py = 0;
+    view.px = 0;
 }
 
 void EditorCore::Button16Click()
@@ -85,7 +96,7 @@ void EditorCore::Button16Click()
         return;
     }
     preview();
-    Panel14Visible = false;
+    drawer.Panel14Visible = false;
     hooks.route(Switch::EditorClose);
     hooks.repaintThumbnail();
     design.previewmode = 0;
@@ -139,15 +150,14 @@ bool EditorCore::Button1Click()
     drawRing(design, square, mm);
     MyClearner(design);
     Button38Caption = kWithFrame;
-    design.bmp1bak = design.bmp1;
-    design.bmp1prebak = design.bmp1;
+    writeSnapshots(design, SnapshotPoint::NewDesign);
     design.bmp3 = makeBitmap(design.width(), design.height(), colour::kTransparent);
     Panel3Visible = true;
     Panel11Visible = true;
     Panel7Visible = false;
     hooks.repaintPaintBox();
-    hooks.selectPenTool();
-    hooks.fitView();
+    selectPenTool();
+    fitView();
     return true;
 }
 
@@ -176,21 +186,20 @@ void EditorCore::Button15Click()
     MyClearner(s);
     fillBitmap(s.bmp3, colour::kTransparent);
     MyClearner2(s);
-    s.bmp1bak = s.bmp1;
-    s.bmp1prebak = s.bmp1;
+    writeSnapshots(s, SnapshotPoint::NewDesign);
     Panel3Visible = true;
     Panel11Visible = true;
     Panel7Visible = false;
     hooks.repaintPaintBox();
-    hooks.selectPenTool();
-    hooks.fitView();
+    selectPenTool();
+    fitView();
 }
 
 void EditorCore::Button38Click()
 {
     DesignState &s = design;
-    Panel14Visible = false;
-    Panel21Visible = false;
+    drawer.Panel14Visible = false;
+    drawer.hide(DrawerPage::Panel21);
     const int W = std::min(s.width(), kPlaneSide);
     const int H = std::min(s.height(), kPlaneSide);
     for (int x = 0; x < W; ++x) {

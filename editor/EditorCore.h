@@ -3,12 +3,17 @@
 // panel's values and the operations of the editor window. The editor window
 // forwards its events here and shows the state it holds.
 #include "DesignState.h"
+#include "Drawer.h"
+#include "PaintTools.h"
+#include "ViewState.h"
 #include "WindowRouter.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <variant>
 
 namespace velisto {
@@ -29,13 +34,39 @@ struct TextEntryPanel {
     int ComboBox13 = 0;   // direction index
 };
 
-// What the editor window does for the operations (repaint, fit, ...).
+// The editor's radio buttons: one exclusive group, the tool group.
+enum class Radio {
+    RadioButton1,  // "スクロール"
+    RadioButton2,  // "ペン"
+    RadioButton3,  // "塗り"
+    RadioButton7,  // "直線"
+    RadioButton9,  // "選択" (polygon)
+    RadioButton10, // "選択3" (rectangle)
+    RadioButton19, // "点で選択"
+    RadioButton13, // "角丸"
+    RadioButton14, // "直角"
+    RadioButton5,  // "移動"
+    RadioButton6,  // "拡大"
+    RadioButton12, // "線太"
+    RadioButton15, // bend anchor "left"
+    RadioButton17, // "top"
+    RadioButton11, // "center"
+    RadioButton18, // "buttom"
+    RadioButton16, // "right"
+};
+constexpr int kRadioCount = 17;
+const char *radioName(Radio r);
+
+// What the editor window does for the operations (repaint, routing, ...).
 struct EditorHooks {
     std::function<void()> repaintPaintBox = [] {};
     std::function<void()> repaintThumbnail = [] {};
-    std::function<void()> selectPenTool = [] {};
-    std::function<void()> fitView = [] {};
     std::function<void(Switch)> route = [](Switch) {};
+    // Checks a radio button of the window, whose group then reports each
+    // change through radioChanged. Unset: the core's own group does it.
+    std::function<void(Radio)> checkRadio;
+    // Ends the application (without the autosave).
+    std::function<void()> terminate = [] {};
 };
 
 class EditorCore {
@@ -53,10 +84,39 @@ public:
     bool Panel11Visible = true;  // bottom bar
     bool Panel7Visible = false;  // text-entry panel
     bool Panel4Visible = false;  // transform panel
-    bool Panel14Visible = false; // drawer
-    bool Panel21Visible = false; // drawer corner page
     bool Button58Visible = false; // order button
-    double FLastDistance0 = 50;
+    bool CheckBox1 = false;      // "CtrolキーON"
+    int ComboBox4 = 1;           // pen-width list: width = index + 1
+    int ComboBox5 = 0;           // move-step list: step = index + 1
+    DrawerState drawer;
+
+    // Pointer state in raster pixels; -1 is none (a stored point counts
+    // only while preX > 0).
+    int x1 = 0, y1 = 0;
+    int preX = -1, preY = -1;
+    int x00 = -1, y00 = -1;
+
+    // View: the paint box's scale and position, the zoom list, the pinch
+    // accumulator and the sizes of the window and the view panels.
+    ViewState view;
+    ZoomList ComboBox1;
+    PinchState pinch;
+    int windowWidth = 981;
+    int Panel1Width = 981;
+    int Panel1Height = 434;
+    int Panel10Width = 981;
+    int PaintBoxWidth = 981;
+    static constexpr int kPaintBoxHeight = 445;
+
+    // Tool group.
+    std::optional<Radio> checkedRadio;
+    bool isChecked(Radio r) const { return checkedRadio == r; }
+    void checkRadio(Radio r);
+    // One change of a radio button's check state: the group reports the one
+    // losing its check first.
+    void radioChanged(Radio r, bool checked);
+    void selectPenTool() { checkRadio(Radio::RadioButton2); }
+    int penWidth() const { return ComboBox4 + 1; }
 
     QString selectedSizeLabel() const;
 
@@ -82,6 +142,60 @@ public:
 
     // Renders the impression preview into bmp5.
     void preview();
+
+    // Paint box.
+    // Whether a position in paint box units lies in the paint box's area,
+    // which covers the whole raster.
+    bool insidePaintBox(QPointF position) const;
+    void PaintBox1MouseDown(const ShiftState &st, QPointF position);
+    void PaintBox1MouseMove(const ShiftState &st, QPointF position);
+    void PaintBox1MouseUp(const ShiftState &st, QPointF position);
+    // Paints the paint box in its own units (the caller sets scale and position).
+    void PaintBox1Paint(QPainter &painter);
+    void Button8Click();  // undo
+    void Button50Click(); // "取消し"
+
+    // View.
+    void ComboBox1Change();
+    void setZoomIndex(int index); // runs the change handler when it changes
+    void FormResize();
+    void fitView();
+    void FormMouseWheel(int delta);
+    void Button74Click(); // "拡大"
+    void Button73Click(); // "縮小"
+    // A zoom-gesture event with finger distance d.
+    void Panel1Gesture(int d, bool first);
+    void MenuItem14Click(); // preview toggle
+
+    // Drawer.
+    void SpeedButton1Click();
+    void Button20Click(); // "ファイル"
+    void Button21Click(); // "字入れ"
+    void Button22Click(); // "選択"
+    void Button23Click(); // "編集"
+    void Button24Click(); // "彫刻"
+    void Button61Click(); // "ペンの太さ"
+    void Button62Click(); // "移動量"
+    void closeDrawer() { drawer.Panel14Visible = false; }
+    void setPenWidthIndex(int index);  // pen-width page
+    void setMoveStepIndex(int index);  // move-step page
+    void Button37Click(); // "字入れ": the name entry window
+    void Button52Click(); // "プレビュー"
+    void Button29Click(); // "終了"
+    void MenuItem3Click(); // terminate without the autosave
+    void MenuItem26Click(); // rectangle selection tool
+    void MenuItem27Click(); // polygon selection tool
+    void MenuItem50Click(); // corner rounding tool
+    void MenuItem51Click(); // corner squaring tool
+
+private:
+    void panStep();
+    void penEnd();
+    void fill();
+    void lineClick(bool alternate, bool shift, bool ctrl);
+    void clearOverlay();
+    void resetOverlay();
+    void applyFit();
 };
 
 // The name encoding of the typeface request.

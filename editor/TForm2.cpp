@@ -2,49 +2,131 @@
 
 #include "ErrorGuard.h"
 #include "Platform.h"
+#include "Rounding.h"
 #include "Tform_assist.h"
 #include "WindowRouter.h"
 #include "ui_TForm2.h"
 #include "ui_Tform_assist.h"
 
+#include <QApplication>
+#include <QButtonGroup>
 #include <QCloseEvent>
-#include <QPainter>
+#include <QLineF>
+#include <QTouchEvent>
+#include <QWheelEvent>
 
+using velisto::DrawerPage;
 using velisto::guarded;
+using velisto::Radio;
 using velisto::Switch;
 
 TForm2::TForm2(QWidget *parent) : FormWindow(parent), ui(std::make_unique<Ui::TForm2>())
 {
     ui->setupUi(this);
-    ui->PaintBox1->installEventFilter(this);
+    ui->PaintBox1->setCore(&core);
+    connect(ui->PaintBox1, &PaintBox::handled, this, [this] { syncControls(); });
+    ui->Panel1->setAttribute(Qt::WA_AcceptTouchEvents);
+    ui->Panel1->installEventFilter(this);
+
     core.hooks.repaintPaintBox = [this] { repaintPaintBox(); };
     core.hooks.repaintThumbnail = [] {
         if (form_assist)
             form_assist->ui->Image1->update();
     };
     core.hooks.route = [](Switch s) { router().go(s); };
+    core.hooks.terminate = [] { QApplication::quit(); };
 
-    const auto bind = [this](QPushButton *b, void (TForm2::*handler)()) {
-        connect(b, &QPushButton::clicked, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+    // One exclusive group over every radio button of the window; each
+    // change of a check state reaches the core, the losing one first.
+    toolGroup_ = new QButtonGroup(this);
+    toolGroup_->setExclusive(true);
+    for (int i = 0; i < velisto::kRadioCount; ++i) {
+        const Radio r = Radio(i);
+        auto *b = findChild<QRadioButton *>(QString::fromLatin1(velisto::radioName(r)));
+        Q_ASSERT(b);
+        radios_[i] = b;
+        toolGroup_->addButton(b, i);
+        connect(b, &QRadioButton::toggled, this, [this, r](bool checked) {
+            guarded([&] { core.radioChanged(r, checked); });
+            syncControls();
+        });
+    }
+    core.hooks.checkRadio = [this](Radio r) { radios_[int(r)]->setChecked(true); };
+    connect(ui->CheckBox1, &QCheckBox::toggled, this, [this](bool on) { core.CheckBox1 = on; });
+
+    const auto bind = [this](QAbstractButton *b, auto handler) {
+        connect(b, &QAbstractButton::clicked, this, [this, handler] {
+            guarded([&] { handler(); });
+            syncControls();
+        });
     };
-    bind(ui->Button16, &TForm2::Button16Click);
-    bind(ui->Button38, &TForm2::Button38Click);
+    bind(ui->Button16, [this] { Button16Click(); });
+    bind(ui->Button38, [this] { Button38Click(); });
+    bind(ui->Button8, [this] { core.Button8Click(); });
+    bind(ui->Button50, [this] { core.Button50Click(); });
+    bind(ui->Button74, [this] { core.Button74Click(); });
+    bind(ui->Button73, [this] { core.Button73Click(); });
+    bind(ui->SpeedButton1, [this] { core.SpeedButton1Click(); });
+    bindDrawer();
+
+    core.windowWidth = width();
+    core.Panel1Width = ui->Panel1->width();
+    layoutPanels();
     FormCreate();
 }
 
 TForm2::~TForm2() = default;
 
+QPushButton *TForm2::drawerButton(const char *name) const
+{
+    return ui->Panel14->findChild<QPushButton *>(QString::fromLatin1(name));
+}
+
+void TForm2::bindDrawer()
+{
+    const auto bind = [this](const char *name, auto handler) {
+        QPushButton *b = drawerButton(name);
+        Q_ASSERT(b);
+        connect(b, &QPushButton::clicked, this, [this, handler] {
+            guarded([&] { handler(); });
+            syncControls();
+        });
+    };
+    bind("Button61", [this] { core.Button61Click(); });
+    bind("Button20", [this] { core.Button20Click(); });
+    bind("Button21", [this] { core.Button21Click(); });
+    bind("Button22", [this] { core.Button22Click(); });
+    bind("Button23", [this] { core.Button23Click(); });
+    bind("Button24", [this] { core.Button24Click(); });
+    bind("Button62", [this] { core.Button62Click(); });
+    bind("Button29", [this] { core.Button29Click(); });
+    bind("Button37", [this] { core.Button37Click(); });
+    bind("Button52", [this] { core.Button52Click(); });
+    const char *penButtons[] = {"Button63", "Button64", "Button65", "Button66", "Button67", "Button68"};
+    const int penIndexes[] = {0, 1, 2, 3, 4, 9};
+    for (int i = 0; i < 6; ++i)
+        bind(penButtons[i], [this, index = penIndexes[i]] { core.setPenWidthIndex(index); });
+    const char *stepButtons[] = {"Button69", "Button70", "Button71"};
+    const int stepIndexes[] = {0, 4, 19};
+    for (int i = 0; i < 3; ++i)
+        bind(stepButtons[i], [this, index = stepIndexes[i]] { core.setMoveStepIndex(index); });
+    // Commands of windows and tools not in this build yet.
+    for (const char *name : {"Button25", "Button26", "Button27", "Button28", "Button36", "Button12", "Button30",
+                             "Button31", "Button32", "Button34", "Button53", "Button54", "Button46", "Button44",
+                             "Button45", "Button35", "Button48", "Button49"})
+        drawerButton(name)->setEnabled(false);
+}
+
 void TForm2::FormCreate()
 {
     core.FormCreate();
-    ui->Panel10->resize(ui->Panel1->width(), ui->Panel10->height());
-    ui->PaintBox1->resize(ui->Panel10->width(), ui->PaintBox1->height());
     Button57Click();
     syncControls();
 }
 
 void TForm2::FormActivate()
 {
+    core.windowWidth = width();
     core.FormActivate();
     syncControls();
 }
@@ -57,14 +139,12 @@ void TForm2::Button16Click()
 
 bool TForm2::compose()
 {
-    bool done = false;
     // The core's state is shown whatever the outcome.
     struct Sync {
         TForm2 *f;
         ~Sync() { f->syncControls(); }
     } sync{this};
-    done = core.Button1Click();
-    return done;
+    return core.Button1Click();
 }
 
 void TForm2::Button1Click() { compose(); }
@@ -83,7 +163,9 @@ void TForm2::Button38Click()
 
 void TForm2::MenuItem6Click() {}
 void TForm2::MenuItem7Click() {}
+void TForm2::MenuItem10Click() { Button14Click(); }
 void TForm2::MenuItem11Click() {}
+void TForm2::Button14Click() {}
 void TForm2::Button51Click() {}
 void TForm2::Button53Click() {}
 void TForm2::Button56Click() {}
@@ -99,14 +181,88 @@ void TForm2::Button57Click()
 
 void TForm2::repaintPaintBox() { ui->PaintBox1->update(); }
 
+void TForm2::layoutPanels()
+{
+    const int w = width();
+    const int h = height();
+    ui->ToolBar1->setGeometry(0, 0, w, 57);
+    ui->SpeedButton1->setGeometry(w - 57, 0, 57, 57);
+
+    int top = 57;
+    const velisto::DrawerState &d = core.drawer;
+    if (d.Panel14Visible) {
+        ui->Panel14->setGeometry(0, top, w, d.Panel14Height);
+        top += d.Panel14Height;
+    }
+    for (int i = 0; i < velisto::kDrawerPageCount; ++i) {
+        const DrawerPage p = DrawerPage(i);
+        auto *page = ui->Panel14->findChild<QWidget *>(QString::fromLatin1(velisto::drawerPageName(p)));
+        page->setGeometry(0, 0, w, d.pageHeights[i]);
+        int y = 0;
+        for (const velisto::DrawerButton &b : velisto::drawerButtons(p)) {
+            drawerButton(b.name)->setGeometry(0, y, w, velisto::kDrawerButtonHeight);
+            y += velisto::kDrawerButtonHeight;
+        }
+    }
+
+    int bottom = h;
+    if (!ui->Panel11->isHidden()) {
+        ui->Panel11->setGeometry(0, bottom - 41, w, 41);
+        ui->Button16->setGeometry(0, 0, w, 41);
+        ui->Button58->setGeometry(w - 217, 0, 217, 41);
+        bottom -= 41;
+    }
+    if (!ui->Panel3->isHidden()) {
+        ui->Panel3->setGeometry(0, bottom - 47, w, 47);
+        bottom -= 47;
+    }
+    if (!ui->Panel4->isHidden()) {
+        ui->Panel4->setGeometry(0, bottom - 99, w, 99);
+        bottom -= 99;
+    }
+    const int viewHeight = std::max(0, bottom - top);
+    ui->Panel1->setGeometry(0, top, core.Panel1Width, viewHeight);
+    ui->Panel10->setGeometry(0, 0, core.Panel10Width, viewHeight);
+    ui->PaintBox1->setGeometry(ui->Panel10->rect());
+    core.windowWidth = w;
+    core.Panel1Height = viewHeight;
+}
+
 void TForm2::syncControls()
 {
     ui->Button38->setText(core.Button38Caption);
     ui->Panel3->setVisible(core.Panel3Visible);
     ui->Panel11->setVisible(core.Panel11Visible);
-    ui->Panel14->setVisible(core.Panel14Visible);
-    ui->Panel21->setVisible(core.Panel21Visible);
+    ui->Panel4->setVisible(core.Panel4Visible);
     ui->Button58->setVisible(core.Button58Visible);
+    ui->Panel14->setVisible(core.drawer.Panel14Visible);
+    for (int i = 0; i < velisto::kDrawerPageCount; ++i)
+        ui->Panel14->findChild<QWidget *>(QString::fromLatin1(velisto::drawerPageName(DrawerPage(i))))
+            ->setVisible(core.drawer.pages[i]);
+    if (ui->CheckBox1->isChecked() != core.CheckBox1) {
+        const QSignalBlocker block(ui->CheckBox1);
+        ui->CheckBox1->setChecked(core.CheckBox1);
+    }
+    layoutPanels();
+    ui->PaintBox1->update();
+}
+
+void TForm2::resizeEvent(QResizeEvent *event)
+{
+    FormWindow::resizeEvent(event);
+    guarded([&] {
+        layoutPanels();
+        core.FormResize();
+        layoutPanels();
+    });
+}
+
+void TForm2::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+    const int delta = event->angleDelta().y();
+    guarded([&] { core.FormMouseWheel(delta); });
+    syncControls();
 }
 
 void TForm2::closeEvent(QCloseEvent *event)
@@ -115,25 +271,35 @@ void TForm2::closeEvent(QCloseEvent *event)
     guarded([] { router().go(Switch::EditorCloseBox); });
 }
 
-void TForm2::paintPaintBox()
-{
-    const velisto::DesignState &d = core.design;
-    if (d.previewmode == 1)
-        core.preview();
-    QPainter painter(ui->PaintBox1);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    const QImage &shown = d.previewmode == 1 ? d.bmp5 : d.bmp1;
-    const int side = std::min(ui->PaintBox1->width(), ui->PaintBox1->height());
-    painter.drawImage(QRect(0, 0, side, side), shown);
-    painter.setOpacity(0.5);
-    painter.drawImage(QRect(0, 0, side, side), d.bmp3);
-}
-
 bool TForm2::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->PaintBox1 && event->type() == QEvent::Paint) {
-        guarded([&] { paintPaintBox(); });
-        return true;
+    if (watched == ui->Panel1) {
+        // The zoom gesture: the distance between two fingers on the view.
+        switch (event->type()) {
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate: {
+            const auto *touch = static_cast<QTouchEvent *>(event);
+            if (touch->points().size() >= 2) {
+                const int d = velisto::roundInt(
+                    QLineF(touch->points()[0].position(), touch->points()[1].position()).length());
+                const bool first = !pinching_;
+                pinching_ = true;
+                guarded([&] { core.Panel1Gesture(d, first); });
+                syncControls();
+            } else {
+                pinching_ = false;
+            }
+            event->accept();
+            return true;
+        }
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+            pinching_ = false;
+            event->accept();
+            return true;
+        default:
+            break;
+        }
     }
     return FormWindow::eventFilter(watched, event);
 }

@@ -3,7 +3,12 @@
 #include "EditorCore.h"
 #include "Forms.h"
 
+#include <array>
 #include <memory>
+
+class QButtonGroup;
+class QRadioButton;
+class QPushButton;
 
 namespace Ui {
 class TForm2;
@@ -27,21 +32,35 @@ public:
     void Button38Click(); // frame toggle
     void MenuItem6Click(); // open a design
     void MenuItem7Click(); // save the design
+    void MenuItem10Click(); // print
     void MenuItem11Click(); // picture import
+    void Button14Click(); // print
     void Button51Click(); // save the impression image
     void Button53Click(); // order preview
     void Button56Click(); // autosave
     void Button57Click(); // start-up autoload
     void openCartPage();
 
+    // The radio button of a tool group member, and the group itself.
+    QRadioButton *radio(velisto::Radio r) const { return radios_[int(r)]; }
+    QButtonGroup *toolGroup() const { return toolGroup_; }
+    // A drawer button by its name.
+    QPushButton *drawerButton(const char *name) const;
+
     void repaintPaintBox();
-    // Shows the core's captions and visibilities in the controls.
+    // Shows the core's captions, visibilities and view in the controls.
     void syncControls();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void paintPaintBox();
+    void layoutPanels();
+    void bindDrawer();
+    std::array<QRadioButton *, velisto::kRadioCount> radios_{};
+    QButtonGroup *toolGroup_ = nullptr;
+    bool pinching_ = false;
 };

@@ -12,12 +12,10 @@ namespace {
 struct Editor : ::testing::Test {
     test::RecordingPlatform platform;
     EditorCore core;
-    int repaints = 0, fits = 0, pens = 0;
+    int repaints = 0;
     void SetUp() override
     {
         core.hooks.repaintPaintBox = [this] { ++repaints; };
-        core.hooks.fitView = [this] { ++fits; };
-        core.hooks.selectPenTool = [this] { ++pens; };
         core.FormCreate();
         ASSERT_TRUE(core.Button1Click()); // the default design
     }
@@ -44,8 +42,10 @@ TEST_F(Editor, DefaultDesignIsTheEmptyRoundSealWithItsFrame)
     EXPECT_EQ(core.design.bmp1prebak, core.design.bmp1);
     EXPECT_EQ(core.Button38Caption, "白文");
     EXPECT_TRUE(platform.messages.isEmpty());
-    EXPECT_EQ(pens, 1);
-    EXPECT_EQ(fits, 1);
+    // The pen tool is checked and the view fitted (434 / 250 by height).
+    EXPECT_TRUE(core.isChecked(Radio::RadioButton2));
+    EXPECT_DOUBLE_EQ(core.view.scale, 434.0 / 250);
+    EXPECT_DOUBLE_EQ(core.ComboBox1.value(0), 434.0 / 250);
 }
 
 TEST_F(Editor, ComposeRequestPathKeepsTheKeyOrder)
@@ -155,9 +155,9 @@ TEST_F(Editor, CloseOperationCases)
     EXPECT_EQ(core.design.previewmode, 0);
     ASSERT_EQ(routes.size(), 1u);
 
-    core.Panel14Visible = true;
+    core.drawer.Panel14Visible = true;
     core.Button16Click(); // case 3
-    EXPECT_FALSE(core.Panel14Visible);
+    EXPECT_FALSE(core.drawer.Panel14Visible);
     EXPECT_EQ(routes.size(), 2u);
     EXPECT_EQ(thumbnails, 2);
     EXPECT_EQ(core.design.bmp5.size(), core.design.bmp1.size());
