@@ -4,11 +4,38 @@
 
 namespace velisto::shopserver {
 
+namespace {
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+} // namespace
+
 QByteArray formDecode(const QByteArray &encoded)
 {
-    QByteArray spaced = encoded;
-    spaced.replace('+', ' ');
-    return QByteArray::fromPercentEncoding(spaced);
+    // QByteArray::fromPercentEncoding reads any two characters after "%" as
+    // hex digits ("%zz" would become a byte); here a malformed escape stays.
+    QByteArray out;
+    out.reserve(encoded.size());
+    for (qsizetype i = 0; i < encoded.size(); ++i) {
+        const char c = encoded[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%' && i + 2 < encoded.size() && hexValue(encoded[i + 1]) >= 0
+                   && hexValue(encoded[i + 2]) >= 0) {
+            out += char(hexValue(encoded[i + 1]) * 16 + hexValue(encoded[i + 2]));
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 QString decodeSubmittedText(const QByteArray &bytes)

@@ -53,7 +53,8 @@ HttpResult BlockingHttpClient::run(const QByteArray &verb, const QUrl &url, cons
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     result.status = status.isValid() ? status.toInt() : 0;
     result.responded = result.status > 0;
-    result.body = reply->readAll();
+    if (reply->isOpen())
+        result.body = reply->readAll();
     const QNetworkReply::NetworkError error = reply->error();
     if (error != QNetworkReply::NoError) {
         result.errorText = reply->errorString();
