@@ -148,6 +148,20 @@ QList<QStringList> sealLines(const TypefaceOrder &order)
     return {family};
 }
 
+// Extra stroke weight per typeface, as a share of the character's size: the
+// heavy inso face gets the most; the clerical face keeps the contrast of its
+// mincho strokes.
+double strokeWeightFor(const QString &code)
+{
+    if (code == QLatin1String("i"))
+        return 0.045;
+    if (code == QLatin1String("r"))
+        return 0.008;
+    if (code == QLatin1String("ko"))
+        return 0.02;
+    return 0.015;
+}
+
 } // namespace
 
 const QList<int> &typefaceSizeValues()
@@ -247,9 +261,13 @@ QImage renderTypeface(const TypefaceOrder &order)
         p.setBrush(Qt::white);
         for (const Cell &cell : layOut(order, sealLines(order))) {
             // Engraved strokes are bolder than printed type: the outline is
-            // widened by a pen of 2.5 % of the character's size.
-            const double weight = 0.025 * std::min(cell.rect.width(), cell.rect.height());
-            p.setPen(QPen(Qt::white, weight, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            // widened by a pen in proportion to the character's size.
+            const double weight = strokeWeightFor(order.typeface)
+                * std::min(cell.rect.width(), cell.rect.height());
+            if (weight > 0)
+                p.setPen(QPen(Qt::white, weight, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            else
+                p.setPen(Qt::NoPen);
             p.drawPath(glyphInCell(font, cell));
         }
     }

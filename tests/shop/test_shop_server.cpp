@@ -145,12 +145,13 @@ QImage composedSquare()
 {
     velisto::DesignState s;
     s.create();
-    s.bmp1 = QImage(340, 340, QImage::Format_RGBA8888);
+    // The largest raster (square 24 mm), so the posted form is the largest too.
+    s.bmp1 = QImage(520, 520, QImage::Format_RGBA8888);
     s.bmp1.fill(QColor(0, 0, 0));
     QPainter p(&s.bmp1);
-    p.fillRect(60, 60, 200, 30, QColor(0, 255, 0));
+    p.fillRect(0, 60, 520, 30, QColor(0, 255, 0));
     p.end();
-    velisto::kakuwaku(s, 15, 15, 0.5);
+    velisto::kakuwaku(s, 24, 24, 0.5);
     velisto::MyClearner(s);
     return s.bmp1;
 }
@@ -159,7 +160,7 @@ TEST_F(ShopProcess, OrderRoundTripAndCart)
 {
     const QImage design = composedSquare();
     const QByteArray txt = velisto::shopserver::imageToDesignText(design, "\r\n"); // as a browser posts it
-    const QByteArray form = "size=ka15&sozai=aka&machine=android&width=340&height=340&txt="
+    const QByteArray form = "size=ka24&sozai=aka&machine=android&width=520&height=520&txt="
         + txt.toPercentEncoding();
     const HttpResult posted = client.post(url(QStringLiteral("upload/strtoimg2.php")),
                                           "application/x-www-form-urlencoded", form, {});
@@ -186,13 +187,13 @@ TEST_F(ShopProcess, MalformedOrderIsRefused)
 {
     QByteArray txt = velisto::shopserver::imageToDesignText(composedSquare(), "\r\n");
     txt.chop(1); // the last row one letter short
-    const QByteArray form = "size=ka15&sozai=aka&machine=android&width=340&height=340&txt="
+    const QByteArray form = "size=ka24&sozai=aka&machine=android&width=520&height=520&txt="
         + txt.toPercentEncoding();
     const HttpResult r = client.post(url(QStringLiteral("upload/strtoimg2.php")),
                                      "application/x-www-form-urlencoded", form, {});
     EXPECT_TRUE(r.responded);
     EXPECT_EQ(r.status, 400);
-    EXPECT_TRUE(r.body.contains("row 340")) << r.body.constData();
+    EXPECT_TRUE(r.body.contains("row 520")) << r.body.constData();
     EXPECT_EQ(client.get(url(QStringLiteral("upload/strtoimg2.php")), {}).status, 405);
 }
 
