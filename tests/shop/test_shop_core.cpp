@@ -107,15 +107,17 @@ TEST_F(Renderer, EachTypefaceHasItsOwnFont)
     for (const QString &code : typefaceCodes()) {
         const QString family = fontFamilyFor(code);
         EXPECT_FALSE(family.isEmpty());
-        if (installed.contains(fontCandidatesFor(code).first()))
+        if (installed.contains(fontCandidatesFor(code).first())) {
             EXPECT_EQ(family, fontCandidatesFor(code).first()) << code.toStdString();
+        }
         used.insert(family);
     }
     bool allInstalled = true;
     for (const QString &code : typefaceCodes())
         allInstalled = allInstalled && installed.contains(fontCandidatesFor(code).first());
-    if (allInstalled)
+    if (allInstalled) {
         EXPECT_EQ(used.size(), 6);
+    }
 }
 
 TEST(TypefaceOrderCheck, RefusesWhatCannotBeRendered)
@@ -182,7 +184,7 @@ TEST(DesignTextDecode, RoundTripsToTheSamePixels)
 {
     for (const bool square : {false, true}) {
         const QImage design = composedDesign(250, square);
-        for (const QByteArray eol : {QByteArray("\n"), QByteArray("\r\n")}) {
+        for (const QByteArray &eol : {QByteArray("\n"), QByteArray("\r\n")}) {
             const QByteArray txt = imageToDesignText(design, eol);
             EXPECT_EQ(txt.count(eol), 249);
             const DesignTextResult r = designTextToImage(txt, 250, 250);
