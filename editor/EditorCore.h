@@ -3,22 +3,18 @@
 // panel's values and the operations of the editor window. The editor window
 // forwards its events here and shows the state it holds.
 #include "DesignState.h"
+#include "TypefaceService.h"
 #include "WindowRouter.h"
 
 #include <QImage>
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <variant>
 
 namespace velisto {
 
-// The answer of the typeface service: a decoded picture, a failed request,
-// or a body that is no picture (with the decoder's error).
-struct TypefaceFailure { QString text; };
-struct TypefaceUndecodable { QString text; };
-using TypefaceResult = std::variant<QImage, TypefaceFailure, TypefaceUndecodable>;
-using TypefaceFetcher = std::function<TypefaceResult(const QString &url)>;
+// Fetches the typeface service's picture at a URL (tests put a fake here).
+using TypefaceFetcher = std::function<net::TypefaceImage(const QByteArray &url)>;
 
 // Text-entry panel: the design parameters other windows read and write.
 struct TextEntryPanel {
@@ -45,7 +41,7 @@ public:
     DesignState design;
     TextEntryPanel Panel7;
     EditorHooks hooks;
-    TypefaceFetcher fetchTypeface; // unset: no request can be made
+    TypefaceFetcher fetchTypeface; // the shop's service over HTTP by default
 
     // Captions and visibility of the controls the operations change.
     QString Button38Caption = QStringLiteral("白文");
@@ -70,8 +66,10 @@ public:
     // Compose from the text-entry panel. Returns false when it failed and
     // left the design as it was.
     bool Button1Click();
-    // The typeface request's URL path and query (without scheme and host).
-    QString typefaceRequestPath() const;
+    // The typeface request's URL at the shop host.
+    QByteArray typefaceUrl() const;
+    // Fetches and decodes the picture at the URL; never touches the design.
+    net::TypefaceImage ReadImageFromWeb(const QByteArray &url) const;
     // Size change to the selected size.
     void Button15Click();
     // Frame toggle "白文"/"朱文".
@@ -83,8 +81,5 @@ public:
     // Renders the impression preview into bmp5.
     void preview();
 };
-
-// The name encoding of the typeface request.
-QString urlEncodeName(const QString &text);
 
 } // namespace velisto
