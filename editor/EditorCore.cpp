@@ -7,6 +7,7 @@
 #include "PictureGuard.h"
 #include "Preview.h"
 #include "SealSizes.h"
+#include "ShopAddress.h"
 #include "ShopProtocol.h"
 
 #include <QPainter>
@@ -27,27 +28,14 @@ void drawRing(DesignState &s, bool square, double mm)
 }
 } // namespace
 
-QString urlEncodeName(const QString &text)
-{
-    static const QByteArray kept("!$'()*-.@_");
-    QString out;
-    const QByteArray utf8 = text.toUtf8();
-    for (const char c : utf8) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || kept.contains(c))
-            out += QLatin1Char(c);
-        else if (b == ' ')
-            out += QLatin1Char('+');
-        else
-            out += QStringLiteral("%%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-    }
-    return out;
-}
-
 EditorCore::EditorCore()
 {
     design.create();
     drawer.setHeights();
+    fetchTypeface = [](const QByteArray &url) {
+        net::BlockingHttpClient client;
+        return net::fetchTypefaceImage(client, url, shop::kRequestTimeoutMs);
+    };
 }
 
 QString EditorCore::selectedSizeLabel() const
@@ -102,15 +90,20 @@ void EditorCore::Button16Click()
     design.previewmode = 0;
 }
 
-QString EditorCore::typefaceRequestPath() const
+QByteArray EditorCore::typefaceUrl() const
 {
-    const QString label = selectedSizeLabel();
-    const QString path = QLatin1String(seal::isSquareLabel(label) ? shop::kTypefaceSquarePath
-                                                                  : shop::kTypefaceRoundPath);
-    return path + QStringLiteral("?sei=") + urlEncodeName(Panel7.Edit1) + QStringLiteral("&mei=")
-        + urlEncodeName(Panel7.Edit2) + QStringLiteral("&muki=") + seal::directionCode(Panel7.ComboBox13)
-        + QStringLiteral("&syotai=") + seal::typefaceCode(Panel7.ComboBox3) + QStringLiteral("&size=")
-        + seal::sizeValueText(label);
+    net::TypefaceQuery q;
+    q.familyName = Panel7.Edit1;
+    q.givenName = Panel7.Edit2;
+    q.sizeLabel = selectedSizeLabel();
+    q.directionCode = seal::directionCode(Panel7.ComboBox13);
+    q.typefaceCode = seal::typefaceCode(Panel7.ComboBox3);
+    return net::typefaceRequestUrl(net::shopHost(), q);
+}
+
+net::TypefaceImage EditorCore::ReadImageFromWeb(const QByteArray &url) const
+{
+    return fetchTypeface(url);
 }
 
 bool EditorCore::Button1Click()
@@ -123,19 +116,14 @@ bool EditorCore::Button1Click()
     // so a failed request leaves the raster, the planes and the snapshots alone.
     QImage picture;
     if (!Panel7.Edit1.isEmpty()) {
-        if (!fetchTypeface) {
+        const net::TypefaceImage result = ReadImageFromWeb(typefaceUrl());
+        if (result.outcome == net::TypefaceImage::Outcome::RequestFailed) {
             platform().showMessage(kImageNotFound);
             return false;
         }
-        const TypefaceResult result = fetchTypeface(typefaceRequestPath());
-        if (const auto *failure = std::get_if<TypefaceFailure>(&result)) {
-            Q_UNUSED(failure);
-            platform().showMessage(kImageNotFound);
-            return false;
-        }
-        if (const auto *undecodable = std::get_if<TypefaceUndecodable>(&result))
-            throw VelistoError(undecodable->text);
-        const auto accepted = acceptDesignPicture(std::get<QImage>(result));
+        if (result.outcome == net::TypefaceImage::Outcome::Undecodable)
+            throw VelistoError(result.errorText);
+        const auto accepted = acceptDesignPicture(result.image);
         if (!accepted) {
             platform().showMessage(kImageNotFound);
             return false;

@@ -5,6 +5,7 @@
 #include "DesignState.h"
 #include "Drawer.h"
 #include "PaintTools.h"
+#include "TypefaceService.h"
 #include "ViewState.h"
 #include "WindowRouter.h"
 
@@ -14,16 +15,11 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
-#include <variant>
 
 namespace velisto {
 
-// The answer of the typeface service: a decoded picture, a failed request,
-// or a body that is no picture (with the decoder's error).
-struct TypefaceFailure { QString text; };
-struct TypefaceUndecodable { QString text; };
-using TypefaceResult = std::variant<QImage, TypefaceFailure, TypefaceUndecodable>;
-using TypefaceFetcher = std::function<TypefaceResult(const QString &url)>;
+// Fetches the typeface service's picture at a URL (tests put a fake here).
+using TypefaceFetcher = std::function<net::TypefaceImage(const QByteArray &url)>;
 
 // Text-entry panel: the design parameters other windows read and write.
 struct TextEntryPanel {
@@ -76,7 +72,7 @@ public:
     DesignState design;
     TextEntryPanel Panel7;
     EditorHooks hooks;
-    TypefaceFetcher fetchTypeface; // unset: no request can be made
+    TypefaceFetcher fetchTypeface; // the shop's service over HTTP by default
 
     // Captions and visibility of the controls the operations change.
     QString Button38Caption = QStringLiteral("白文");
@@ -130,8 +126,10 @@ public:
     // Compose from the text-entry panel. Returns false when it failed and
     // left the design as it was.
     bool Button1Click();
-    // The typeface request's URL path and query (without scheme and host).
-    QString typefaceRequestPath() const;
+    // The typeface request's URL at the shop host.
+    QByteArray typefaceUrl() const;
+    // Fetches and decodes the picture at the URL; never touches the design.
+    net::TypefaceImage ReadImageFromWeb(const QByteArray &url) const;
     // Size change to the selected size.
     void Button15Click();
     // Frame toggle "白文"/"朱文".
@@ -197,8 +195,5 @@ private:
     void resetOverlay();
     void applyFit();
 };
-
-// The name encoding of the typeface request.
-QString urlEncodeName(const QString &text);
 
 } // namespace velisto

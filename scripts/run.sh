@@ -11,12 +11,14 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
     exit 1
 fi
 
+# The local shop server, unless the shop host setting points elsewhere.
 SHOP_PORT="${VELISTO_SHOP_PORT:-8470}"
 SHOP_PID=""
-if [ -x "$BUILD/shop/velisto-shop" ]; then
+if [ -z "${VELISTO_SHOP_HOST:-}" ]; then
+    export VELISTO_SHOP_HOST="127.0.0.1:$SHOP_PORT"
     "$BUILD/shop/velisto-shop" --port "$SHOP_PORT" &
     SHOP_PID=$!
-    trap '[ -n "$SHOP_PID" ] && kill "$SHOP_PID" 2>/dev/null || true' EXIT
+    trap 'kill "$SHOP_PID" 2>/dev/null || true' EXIT
 fi
 export QTWEBENGINE_DISABLE_SANDBOX=1
 "$BUILD/app/velisto"

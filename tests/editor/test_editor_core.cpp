@@ -48,18 +48,27 @@ TEST_F(Editor, DefaultDesignIsTheEmptyRoundSealWithItsFrame)
     EXPECT_DOUBLE_EQ(core.ComboBox1.value(0), 434.0 / 250);
 }
 
-TEST_F(Editor, ComposeRequestPathKeepsTheKeyOrder)
+TEST_F(Editor, ComposeRequestsTheSelectedSizeAndCodes)
 {
     core.Panel7.Edit1 = QStringLiteral("山 田");
-    core.Panel7.Edit2 = QString();
     core.Panel7.ComboBox2 = 13;
     core.Panel7.ComboBox3 = 2;
     core.Panel7.ComboBox13 = 1;
-    EXPECT_EQ(core.typefaceRequestPath(),
-              "syotaiimagekaku2.php?sei=%E5%B1%B1+%E7%94%B0&mei=&muki=migi&syotai=ko&size=420");
-    core.Panel7.ComboBox2 = 1;
-    EXPECT_TRUE(core.typefaceRequestPath().startsWith("syotaiimage2.php?"));
-    EXPECT_TRUE(core.typefaceRequestPath().endsWith("&size=210"));
+    QByteArray asked;
+    core.fetchTypeface = [&](const QByteArray &url) {
+        asked = url;
+        net::TypefaceImage answer;
+        answer.outcome = net::TypefaceImage::Outcome::Picture;
+        answer.image = greenSquare(460, 200, 260);
+        return answer;
+    };
+    ASSERT_TRUE(core.Button1Click());
+    EXPECT_TRUE(asked.endsWith("/syotaiimagekaku2.php?sei=%E5%B1%B1+%E7%94%B0&mei=&muki=migi&syotai=ko&size=420"))
+        << asked.constData();
+    EXPECT_EQ(core.design.width(), 460);
+    EXPECT_TRUE(core.kakumaru_hanbetsu());
+    EXPECT_EQ(core.design.BmpAry1(230, 230), 1);
+    EXPECT_EQ(core.design.bmp1bak, core.design.bmp1);
 }
 
 TEST_F(Editor, SizeChangeStretchesTheInnerPartAndTellsTheSides)
@@ -171,28 +180,21 @@ TEST_F(Editor, FailedOrRefusedComposeLeavesTheDesign)
     const Plane ink = core.design.BmpAry1;
     core.Panel7.Edit1 = QStringLiteral("山田");
 
-    const TypefaceResult answers[] = {TypefaceFailure{"404"}, QImage(700, 700, QImage::Format_RGBA8888)};
-    for (const TypefaceResult &answer : answers) {
+    net::TypefaceImage failed, tooLarge, undecodable;
+    tooLarge.outcome = net::TypefaceImage::Outcome::Picture;
+    tooLarge.image = makeBitmap(700, 700, kInk);
+    undecodable.outcome = net::TypefaceImage::Outcome::Undecodable;
+    undecodable.errorText = QStringLiteral("Unsupported image format");
+    for (const net::TypefaceImage &answer : {failed, tooLarge}) {
         platform.messages.clear();
-        core.fetchTypeface = [&](const QString &) { return answer; };
+        core.fetchTypeface = [&](const QByteArray &) { return answer; };
         EXPECT_FALSE(core.Button1Click());
         EXPECT_EQ(platform.messages, QStringList{"Image not found"});
         EXPECT_EQ(core.design.bmp1, before);
         EXPECT_EQ(core.design.BmpAry1, ink);
         EXPECT_EQ(core.Button38Caption, "朱文");
     }
-    core.fetchTypeface = [](const QString &) { return TypefaceUndecodable{"Unsupported image format"}; };
+    core.fetchTypeface = [&](const QByteArray &) { return undecodable; };
     EXPECT_THROW(core.Button1Click(), VelistoError);
     EXPECT_EQ(core.design.bmp1, before);
-}
-
-TEST(UrlEncodeName, Table)
-{
-    struct Row { const char *in; const char *out; };
-    const Row rows[] = {
-        {"a b", "a+b"}, {"山", "%E5%B1%B1"}, {"𠮷", "%F0%A0%AE%B7"}, {"~+&", "%7E%2B%26"},
-        {"'()*!$@", "'()*!$@"}, {"Az09-._", "Az09-._"},
-    };
-    for (const Row &r : rows)
-        EXPECT_EQ(urlEncodeName(QString::fromUtf8(r.in)), QString::fromLatin1(r.out)) << r.in;
 }

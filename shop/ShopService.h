@@ -1,0 +1,60 @@
+#pragma once
+// Everything the shop answers, independent of the HTTP library: a request
+// (method, path, raw query, a few header fields, body) in, a reply out.
+#include "MaterialCatalogue.h"
+#include "OrderStore.h"
+#include "TypefaceRenderer.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace velisto::shopserver {
+
+struct ShopRequest {
+    QByteArray method;      // "GET", "POST", ...
+    QByteArray path;        // without the leading "/", still percent-encoded
+    QByteArray query;       // the raw query string, without "?"
+    QByteArray contentType; // of the body
+    QByteArray cookie;      // the Cookie header field
+    QByteArray body;
+};
+
+struct ShopReply {
+    int status = 200;
+    QByteArray contentType;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers; // further header fields
+};
+
+// The cookie that names a browser's cart.
+inline constexpr char kCartCookie[] = "velisto_cart";
+
+// Parses the typeface request's query: keys "sei", "mei", "muki", "syotai",
+// "size" (a missing key counts as empty).
+TypefaceOrder typefaceOrderFromQuery(const QByteArray &query, bool square, bool *sizeOk);
+
+// The cart id in a Cookie header field; empty when there is none or it is malformed.
+QString cartFromCookie(const QByteArray &cookieHeader);
+
+class ShopService {
+public:
+    explicit ShopService(const QString &dataDir);
+
+    ShopReply handle(const ShopRequest &request);
+
+    const MaterialCatalogue &catalogue() const { return catalogue_; }
+    OrderStore &orders() { return orders_; }
+
+private:
+    ShopReply typefaceImage(const ShopRequest &r, bool square);
+    ShopReply materials(const ShopRequest &r);
+    ShopReply submitOrder(const ShopRequest &r);
+    ShopReply cart(const ShopRequest &r);
+
+    MaterialCatalogue catalogue_;
+    OrderStore orders_;
+};
+
+} // namespace velisto::shopserver

@@ -1,0 +1,97 @@
+#pragma once
+// Checks shared by the shop tests: what the application relies on in a
+// typeface picture, and the application's own reading of the material list.
+#include "DesignState.h"
+#include "FrameRings.h"
+
+#include <QImage>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace velisto::test {
+
+struct PictureVerdict {
+    int greenPixels = 0;
+    int blankPixels = 0;
+    int strayPixels = 0;   // neither pure green nor black
+    int offBlank = 0;      // green outside the blank, on the ring or next to it
+    int leftGreen = 0, rightGreen = 0, topGreen = 0, bottomGreen = 0;
+};
+
+// Lays the application's own blank and ring over the picture (maruwaku or
+// kakuwaku with S, S, 0.5) and counts where the green strokes lie. A stroke
+// pixel must be inside the blank and at least 2 pixels clear of the ring.
+inline PictureVerdict judgeTypefacePicture(const QImage &picture, int sizeValue, bool square)
+{
+    PictureVerdict v;
+    const QImage img = picture.convertToFormat(QImage::Format_RGBA8888);
+    const int D = img.width();
+    DesignState s;
+    s.bmp1 = QImage(D, D, QImage::Format_RGBA8888);
+    const double mm = sizeValue / 20.0;
+    if (square)
+        kakuwaku(s, mm, mm, 0.5);
+    else
+        maruwaku(s, mm, mm, 0.5);
+    auto freeCell = [&](int x, int y) {
+        return s.BmpAryInzai.get(x, y) == 1 && s.BmpAryWaku.get(x, y) == 0;
+    };
+    for (int y = 0; y < D; ++y) {
+        const auto *line = reinterpret_cast<const std::uint32_t *>(img.constScanLine(y));
+        for (int x = 0; x < D; ++x) {
+            if (freeCell(x, y))
+                ++v.blankPixels;
+            const std::uint32_t w = line[x];
+            if (w != 0xFF00FF00u && w != 0xFF000000u)
+                ++v.strayPixels;
+            if ((w >> 8 & 0xFF) <= 128)
+                continue;
+            ++v.greenPixels;
+            bool clear = true;
+            for (int dy = -2; dy <= 2 && clear; ++dy)
+                for (int dx = -2; dx <= 2 && clear; ++dx)
+                    clear = freeCell(x + dx, y + dy);
+            if (!clear)
+                ++v.offBlank;
+            (x < D / 2 ? v.leftGreen : v.rightGreen)++;
+            (y < D / 2 ? v.topGreen : v.bottomGreen)++;
+        }
+    }
+    return v;
+}
+
+struct MaterialRecord {
+    QString display, code, sizeKey;
+};
+
+// The material window's reading of the list's first line.
+inline QList<MaterialRecord> readMaterialRecords(const QString &body)
+{
+    QString s = body.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))).value(0);
+    QList<MaterialRecord> out;
+    for (;;) {
+        const qsizetype p = s.indexOf(QLatin1Char(','));
+        const QString record = p < 0 ? QString() : s.left(p);
+        if (p >= 0)
+            s = s.mid(p + 1);
+        MaterialRecord r;
+        const qsizetype c1 = record.indexOf(QLatin1Char(':'));
+        const QString rest = c1 < 0 ? record : record.mid(c1 + 1);
+        r.display = c1 < 0 ? QString() : record.left(c1);
+        const qsizetype c2 = rest.indexOf(QLatin1Char(':'));
+        r.code = c2 < 0 ? QString() : rest.left(c2);
+        r.sizeKey = c2 < 0 ? rest : rest.mid(c2 + 1);
+        if (r.display.size() >= 2)
+            out.append(r);
+        if (p < 0)
+            break;
+    }
+    return out;
+}
+
+} // namespace velisto::test

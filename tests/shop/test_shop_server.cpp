@@ -1,0 +1,183 @@
+// velisto-shop as a real process on a free loopback port, reached through
+// the application's own HTTP client.
+#include "BlockingHttpClient.h"
+#include "DesignText.h"
+#include "Normalisers.h"
+#include "SealSizes.h"
+#include "ShopAddress.h"
+#include "ShopChecks.h"
+#include "TypefaceService.h"
+#include "support/LocalShop.h"
+
+#include <QDeadlineTimer>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace velisto::net;
+
+namespace {
+
+class ShopProcess : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        shop = new velisto::test::LocalShop;
+        ASSERT_TRUE(shop->start()) << shop->log.constData();
+        process = &shop->process;
+        host = shop->host;
+        log = shop->log;
+    }
+    static void TearDownTestSuite()
+    {
+        delete shop;
+        shop = nullptr;
+        process = nullptr;
+    }
+
+    static QUrl url(const QString &pathAndQuery) { return QUrl(shopUrl(host, pathAndQuery)); }
+
+    // Log lines written since the last call.
+    static QList<QByteArray> newLogLines()
+    {
+        process->waitForReadyRead(300);
+        log += process->readAllStandardError();
+        QList<QByteArray> lines = log.mid(logRead).split('\n');
+        logRead = log.lastIndexOf('\n') + 1;
+        lines.removeAll(QByteArray());
+        return lines;
+    }
+
+    static inline velisto::test::LocalShop *shop = nullptr;
+    static inline QProcess *process = nullptr;
+    static inline QString host;
+    static inline QByteArray log;
+    static inline qsizetype logRead = 0;
+
+    BlockingHttpClient client;
+};
+
+TEST_F(ShopProcess, LoopbackShopUsesPlainHttp)
+{
+    EXPECT_TRUE(url(QStringLiteral("upload/inzai2.php")).toString().startsWith(QLatin1String("http://127.0.0.1:")));
+}
+
+TEST_F(ShopProcess, MaterialListIsShiftJis)
+{
+    newLogLines();
+    const HttpResult r = client.get(url(QStringLiteral("upload/inzai2.php")), {});
+    ASSERT_TRUE(r.isSuccess()) << r.errorText.toStdString();
+    QStringDecoder sjis("Shift_JIS");
+    const QString text = sjis.decode(r.body);
+    EXPECT_FALSE(sjis.hasError());
+    const auto records = velisto::test::readMaterialRecords(text);
+    EXPECT_GE(records.size(), 10);
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const auto &rec) {
+        return rec.code == QLatin1String("aka") && rec.sizeKey == QStringLiteral("角15");
+    }));
+    // One log line for the one request.
+    const QList<QByteArray> lines = newLogLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains("GET /upload/inzai2.php 200")) << lines[0].constData();
+}
+
+TEST_F(ShopProcess, TypefacePictureFromTheRealServer)
+{
+    struct Case {
+        const char *sei, *mei, *label, *muki, *syotai;
+    };
+    const Case cases[] = {{"山田", "太郎", "10.5", "tate", "t"},
+                          {"佐藤", "", "角21", "migi", "g"},
+                          {"株式会社", "", "角24", "hidari", "ka"},
+                          {"𠮷野", "花", "18", "", ""}};
+    for (const Case &c : cases) {
+        const TypefaceQuery q{QString::fromUtf8(c.sei), QString::fromUtf8(c.mei), QString::fromUtf8(c.label),
+                              QString::fromLatin1(c.muki), QString::fromLatin1(c.syotai)};
+        const TypefaceImage img = fetchTypefaceImage(client, typefaceRequestUrl(host, q), 30000);
+        ASSERT_EQ(img.outcome, TypefaceImage::Outcome::Picture) << c.sei << img.errorText.toStdString();
+        const bool square = QString::fromUtf8(c.label).startsWith(QStringLiteral("角"));
+        const int size = velisto::seal::sizeValueText(QString::fromUtf8(c.label)).toInt();
+        EXPECT_EQ(img.image.size(), QSize(size + 40, size + 40)) << c.sei;
+        const auto v = velisto::test::judgeTypefacePicture(img.image, size, square);
+        EXPECT_EQ(v.strayPixels, 0) << c.sei;
+        EXPECT_EQ(v.offBlank, 0) << c.sei;
+        EXPECT_GT(v.greenPixels, v.blankPixels / 15) << c.sei;
+    }
+}
+
+TEST_F(ShopProcess, TypefaceErrorsAreStatusesWithAShortText)
+{
+    for (const char *q : {"syotaiimage2.php?sei=&mei=&muki=tate&syotai=t&size=210",
+                          "syotaiimage2.php?sei=a&mei=&muki=tate&syotai=q&size=210",
+                          "syotaiimagekaku2.php?sei=a&mei=&muki=tate&syotai=t&size=999"}) {
+        const HttpResult r = client.get(QUrl::fromEncoded(typefaceBaseUrl(host).toLatin1() + q), {});
+        EXPECT_TRUE(r.responded) << q;
+        EXPECT_EQ(r.status, 400) << q;
+        EXPECT_FALSE(r.body.isEmpty());
+        const TypefaceImage img = fetchTypefaceImage(client, typefaceBaseUrl(host).toLatin1() + q, 5000);
+        EXPECT_EQ(img.outcome, TypefaceImage::Outcome::RequestFailed) << q;
+    }
+    EXPECT_EQ(client.get(url(QStringLiteral("nosuch")), {}).status, 404);
+}
+
+QImage composedSquare()
+{
+    velisto::DesignState s;
+    s.create();
+    // The largest raster (square 24 mm), so the posted form is the largest too.
+    s.bmp1 = QImage(520, 520, QImage::Format_RGBA8888);
+    s.bmp1.fill(QColor(0, 0, 0));
+    QPainter p(&s.bmp1);
+    p.fillRect(0, 60, 520, 30, QColor(0, 255, 0));
+    p.end();
+    velisto::kakuwaku(s, 24, 24, 0.5);
+    velisto::MyClearner(s);
+    return s.bmp1;
+}
+
+TEST_F(ShopProcess, OrderRoundTripAndCart)
+{
+    const QImage design = composedSquare();
+    const QByteArray txt = velisto::shopserver::imageToDesignText(design, "\r\n"); // as a browser posts it
+    const QByteArray form = "size=ka24&sozai=aka&machine=android&width=520&height=520&txt="
+        + txt.toPercentEncoding();
+    const HttpResult posted = client.post(url(QStringLiteral("upload/strtoimg2.php")),
+                                          "application/x-www-form-urlencoded", form, {});
+    ASSERT_TRUE(posted.isSuccess()) << posted.body.constData();
+    const QString page = QString::fromUtf8(posted.body);
+    const auto number = QRegularExpression(QStringLiteral("注文番号: (\\d+)")).match(page);
+    ASSERT_TRUE(number.hasMatch()) << posted.body.constData();
+
+    // Stored under the data folder with its number, the same pixels.
+    const QImage stored(shop->dataDir.path() + QStringLiteral("/orders/") + number.captured(1) + QStringLiteral(".png"));
+    EXPECT_EQ(stored.convertToFormat(QImage::Format_RGBA8888), design);
+
+    // The cart of this client (its cookie) lists it; another client's does not.
+    const HttpResult cart = client.get(url(QStringLiteral("acart/setcook.cgi")), {});
+    ASSERT_TRUE(cart.isSuccess());
+    EXPECT_TRUE(QString::fromUtf8(cart.body).contains(QStringLiteral("<td>%1</td>").arg(number.captured(1))));
+    BlockingHttpClient stranger;
+    const HttpResult other = stranger.get(url(QStringLiteral("acart/setcook.cgi")), {});
+    ASSERT_TRUE(other.isSuccess());
+    EXPECT_FALSE(QString::fromUtf8(other.body).contains(QStringLiteral("<td>%1</td>").arg(number.captured(1))));
+}
+
+TEST_F(ShopProcess, MalformedOrderIsRefused)
+{
+    QByteArray txt = velisto::shopserver::imageToDesignText(composedSquare(), "\r\n");
+    txt.chop(1); // the last row one letter short
+    const QByteArray form = "size=ka24&sozai=aka&machine=android&width=520&height=520&txt="
+        + txt.toPercentEncoding();
+    const HttpResult r = client.post(url(QStringLiteral("upload/strtoimg2.php")),
+                                     "application/x-www-form-urlencoded", form, {});
+    EXPECT_TRUE(r.responded);
+    EXPECT_EQ(r.status, 400);
+    EXPECT_TRUE(r.body.contains("row 520")) << r.body.constData();
+    EXPECT_EQ(client.get(url(QStringLiteral("upload/strtoimg2.php")), {}).status, 405);
+}
+
+} // namespace
