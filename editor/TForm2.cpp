@@ -271,32 +271,61 @@ void TForm2::closeEvent(QCloseEvent *event)
     guarded([] { router().go(Switch::EditorCloseBox); });
 }
 
+bool TForm2::viewTouch(QTouchEvent *touch)
+{
+    // The zoom gesture works only with the scroll tool; otherwise the touch
+    // is left to become mouse events for the paint box.
+    if (touch->type() == QEvent::TouchBegin) {
+        touchView_ = core.isChecked(Radio::RadioButton1);
+        pinching_ = false;
+        touchDrag_ = false;
+    }
+    if (!touchView_) {
+        touch->ignore();
+        return false;
+    }
+    touch->accept();
+    const QList<QEventPoint> &points = touch->points();
+    velisto::ShiftState left;
+    left.left = true;
+    const auto units = [&](const QEventPoint &p) {
+        return core.view.toPaintBox(ui->PaintBox1->mapFrom(ui->Panel1, p.position()));
+    };
+    guarded([&] {
+        const bool ending = touch->type() == QEvent::TouchEnd || touch->type() == QEvent::TouchCancel;
+        if (!ending && points.size() >= 2) {
+            // The distance between the first two fingers.
+            const int d = velisto::roundInt(QLineF(points[0].position(), points[1].position()).length());
+            core.Panel1Gesture(d, !pinching_);
+            pinching_ = true;
+        } else if (!ending && points.size() == 1 && !pinching_) {
+            // One finger drags like the left button.
+            if (!touchDrag_)
+                core.PaintBox1MouseDown(left, units(points[0]));
+            else
+                core.PaintBox1MouseMove(left, units(points[0]));
+            touchDrag_ = true;
+        }
+        if (ending && touchDrag_ && !points.isEmpty())
+            core.PaintBox1MouseUp(left, units(points[0]));
+        if (ending) {
+            touchDrag_ = false;
+            pinching_ = false;
+        }
+    });
+    syncControls();
+    return true;
+}
+
 bool TForm2::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->Panel1) {
-        // The zoom gesture: the distance between two fingers on the view.
         switch (event->type()) {
         case QEvent::TouchBegin:
-        case QEvent::TouchUpdate: {
-            const auto *touch = static_cast<QTouchEvent *>(event);
-            if (touch->points().size() >= 2) {
-                const int d = velisto::roundInt(
-                    QLineF(touch->points()[0].position(), touch->points()[1].position()).length());
-                const bool first = !pinching_;
-                pinching_ = true;
-                guarded([&] { core.Panel1Gesture(d, first); });
-                syncControls();
-            } else {
-                pinching_ = false;
-            }
-            event->accept();
-            return true;
-        }
+        case QEvent::TouchUpdate:
         case QEvent::TouchEnd:
         case QEvent::TouchCancel:
-            pinching_ = false;
-            event->accept();
-            return true;
+            return viewTouch(static_cast<QTouchEvent *>(event));
         default:
             break;
         }

@@ -9,6 +9,7 @@
 class QButtonGroup;
 class QRadioButton;
 class QPushButton;
+class QTouchEvent;
 
 namespace Ui {
 class TForm2;
@@ -62,5 +63,8 @@ private:
     void bindDrawer();
     std::array<QRadioButton *, velisto::kRadioCount> radios_{};
     QButtonGroup *toolGroup_ = nullptr;
+    bool viewTouch(QTouchEvent *touch);
+    bool touchView_ = false; // the touch sequence is the view's (scroll tool)
     bool pinching_ = false;
+    bool touchDrag_ = false;
 };

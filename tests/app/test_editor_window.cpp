@@ -278,3 +278,30 @@ TEST_F(EditorWindow, ResizeFitsTheRasterToTheView)
     EXPECT_EQ(Form2->ui->Panel1->height(), 0);
     EXPECT_DOUBLE_EQ(core->view.scale, 455.0 / 250);
 }
+
+TEST_F(EditorWindow, OneFingerPansWithTheScrollTool)
+{
+    static QPointingDevice *touch = QTest::createTouchDevice();
+    QTest::mouseClick(Form2->radio(Radio::RadioButton1), Qt::LeftButton);
+    QWidget *view = Form2->ui->Panel1;
+    const QPoint from = view->mapTo(Form2, at(100, 100));
+    const QPoint to = from + QPoint(35, 0);
+    QTest::touchEvent(Form2, touch).press(0, from);
+    QTest::touchEvent(Form2, touch).move(0, to);
+    QTest::touchEvent(Form2, touch).release(0, to);
+    const double s = core->view.scale;
+    EXPECT_NEAR(core->view.px, 35, s) << "the grabbed pixel follows the finger";
+    EXPECT_EQ(core->view.py, 0);
+}
+
+TEST_F(EditorWindow, OneFingerDrawsWithThePen)
+{
+    static QPointingDevice *touch = QTest::createTouchDevice();
+    QWidget *view = Form2->ui->Panel1;
+    QTest::touchEvent(Form2, touch).press(0, view->mapTo(Form2, at(60, 100)));
+    QTest::touchEvent(Form2, touch).move(0, view->mapTo(Form2, at(70, 100)));
+    QTest::touchEvent(Form2, touch).move(0, view->mapTo(Form2, at(90, 100)));
+    QTest::touchEvent(Form2, touch).release(0, view->mapTo(Form2, at(90, 100)));
+    EXPECT_EQ(core->design.BmpAry1(80, 100), 1);
+    EXPECT_EQ(core->design.bmp1prebak, core->design.bmp1);
+}
