@@ -43,45 +43,76 @@ double unturnedY(const Geometry &g, int y)
     return static_cast<double>((static_cast<ext>(g.H) / -2 + y + 0.5L) * g.sy);
 }
 
-MachinePoint turn(const Geometry &g, double X, double Y)
-{
-    const ext x = X, y = Y;
-    return {static_cast<double>(g.cs * x - g.sn * y), static_cast<double>(g.sn * x + g.cs * y)};
-}
+namespace {
 
-int writeCoordinate(double v, char *buf)
+// The fraction part of every q mod 1000: "." and one to three digits, trailing
+// zeros removed, ".0" for none.
+struct FractionTexts {
+    char text[1000][4];
+    unsigned char length[1000];
+    constexpr FractionTexts() : text{}, length{}
+    {
+        for (int f = 0; f < 1000; ++f) {
+            const int d1 = f / 100, d2 = f / 10 % 10, d3 = f % 10;
+            text[f][0] = '.';
+            text[f][1] = char('0' + d1);
+            text[f][2] = char('0' + d2);
+            text[f][3] = char('0' + d3);
+            length[f] = static_cast<unsigned char>(d3 ? 4 : d2 ? 3 : 2);
+        }
+    }
+};
+constexpr FractionTexts kFractions;
+
+template <typename Char>
+int writeCoordinateTo(double v, Char *buf)
 {
     // v has a 53-bit significand and 1000 needs 10 bits: the product is exact.
     const ext product = static_cast<ext>(v) * 1000;
-    if (!std::isfinite(product) || std::fabs(product) >= 9.0e18L)
+    if (!(std::fabs(product) < 0x1p52L))
         throw VelistoError(QStringLiteral("A coordinate (%1 mm) cannot be written into the program.")
                                .arg(QString::number(v, 'g', 17)));
-    const long long q = std::llrint(product); // ties to even in the default rounding mode
-    char *p = buf;
+    // Round to an integer, ties to even: below 2^63 in magnitude, adding and
+    // taking away 2^63 leaves the 64-bit significand no fraction bits, and the
+    // default rounding mode rounds the sum half to even.
+    constexpr ext kShift = 0x1p63L;
+    const ext rounded = product >= 0 ? (product + kShift) - kShift : (product - kShift) + kShift;
+    // An integer below 2^52 converts exactly through a double (and so without
+    // switching the x87 rounding mode for the truncating conversion).
+    const long long q = static_cast<long long>(static_cast<double>(rounded));
+    Char *p = buf;
     unsigned long long a = static_cast<unsigned long long>(q);
     if (q < 0) {
-        *p++ = '-';
+        *p++ = Char('-');
         a = 0ull - a;
     }
     unsigned long long ip = a / 1000;
-    const unsigned frac = static_cast<unsigned>(a % 1000);
-    char digits[24];
-    int n = 0;
-    do {
-        digits[n++] = char('0' + ip % 10);
-        ip /= 10;
-    } while (ip);
-    while (n)
-        *p++ = digits[--n];
-    *p++ = '.';
-    const unsigned d1 = frac / 100, d2 = frac / 10 % 10, d3 = frac % 10;
-    *p++ = char('0' + d1);
-    if (d2 || d3)
-        *p++ = char('0' + d2);
-    if (d3)
-        *p++ = char('0' + d3);
+    const unsigned frac = static_cast<unsigned>(a - ip * 1000);
+    if (ip < 10) {
+        *p++ = Char('0' + ip);
+    } else {
+        Char digits[24];
+        int n = 0;
+        do {
+            digits[n++] = Char('0' + ip % 10);
+            ip /= 10;
+        } while (ip);
+        while (n)
+            *p++ = digits[--n];
+    }
+    const char *f = kFractions.text[frac];
+    p[0] = Char(f[0]);
+    p[1] = Char(f[1]);
+    p[2] = Char(f[2]);
+    p[3] = Char(f[3]);
+    p += kFractions.length[frac];
     return int(p - buf);
 }
+
+} // namespace
+
+int writeCoordinate(double v, char *buf) { return writeCoordinateTo(v, buf); }
+int writeCoordinate(double v, char16_t *buf) { return writeCoordinateTo(v, buf); }
 
 QString coordinateText(double v)
 {

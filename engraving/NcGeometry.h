@@ -30,14 +30,19 @@ struct MachinePoint {
     double X, Y;
 };
 // The turn: X' = cs X - sn Y, Y' = sn X + cs Y.
-MachinePoint turn(const Geometry &g, double X, double Y);
+inline MachinePoint turn(const Geometry &g, double X, double Y)
+{
+    const long double x = X, y = Y;
+    return {static_cast<double>(g.cs * x - g.sn * y), static_cast<double>(g.sn * x + g.cs * y)};
+}
 
 // Coordinate text: q = Round(v x 1000) (ties to even, product exact), written
 // as q / 1000 with '.', one to three decimals, ".0" for whole millimetres, a
 // "-" only when q < 0, never an exponent. Writes into buf (at least 32 chars)
-// and returns the length. Throws VelistoError when v is not finite or too
-// large to write.
+// and returns the length. Throws VelistoError when v is not finite or
+// |v x 1000| reaches 2^52.
 int writeCoordinate(double v, char *buf);
+int writeCoordinate(double v, char16_t *buf);
 QString coordinateText(double v);
 
 } // namespace velisto::engraving

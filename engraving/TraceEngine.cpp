@@ -53,9 +53,13 @@ public:
                 const TileSpan cols = tileSpan(W_, c);
                 for (int y = rows.first; y <= rows.last; ++y) {
                     const std::uint8_t *rrow = maps_.remainingRow(y);
-                    for (int x = cols.first; x <= cols.last; ++x)
-                        if (rrow[x] == 1)
-                            trace(x, y);
+                    for (int x = cols.first; x <= cols.last; ++x) {
+                        const void *hit = std::memchr(rrow + x, 1, std::size_t(cols.last - x + 1));
+                        if (!hit)
+                            break;
+                        x = int(static_cast<const std::uint8_t *>(hit) - rrow);
+                        trace(x, y);
+                    }
                 }
             }
         }
@@ -69,14 +73,15 @@ private:
     QString pointLine(const char (&prefix)[6], double X, double Y) const
     {
         const MachinePoint p = turn(g_, X, Y);
-        char buf[96];
-        std::memcpy(buf, prefix, 5);
+        char16_t buf[96];
+        for (int i = 0; i < 5; ++i)
+            buf[i] = char16_t(prefix[i]);
         int n = 5;
         n += writeCoordinate(p.X, buf + n);
-        buf[n++] = ' ';
-        buf[n++] = 'Y';
+        buf[n++] = u' ';
+        buf[n++] = u'Y';
         n += writeCoordinate(p.Y, buf + n);
-        return QString::fromLatin1(buf, n);
+        return QString(reinterpret_cast<const QChar *>(buf), n);
     }
 
     // Walks along the row over cut target pixels (target 1, remaining 0) from
@@ -130,75 +135,103 @@ private:
         }
     }
 
+    bool forwardX(int &x, int y)
+    {
+        if (R(x + 1, y) == 1) {
+            ++x;
+            return true;
+        }
+        return false;
+    }
+    bool backwardX(int &x, int y)
+    {
+        if (R(x - 1, y) == 1) {
+            --x;
+            return true;
+        }
+        return false;
+    }
+    bool forwardY(int x, int &y)
+    {
+        if (R(x, y + 1) == 1) {
+            ++y;
+            return true;
+        }
+        return false;
+    }
+    bool backwardY(int x, int &y)
+    {
+        if (R(x, y - 1) == 1) {
+            --y;
+            return true;
+        }
+        return false;
+    }
+    bool shorterSideBack(int &x, int y)
+    {
+        const std::uint8_t *rrow = maps_.remainingRow(y);
+        if (rrow[x - 1] == 1 && rightRunLonger(rrow, x)) {
+            --x;
+            return true;
+        }
+        return false;
+    }
+
+    // The current pixel lies in rows 1..H-2 and columns 1..W-2, so its four
+    // neighbours are inside the maps; the walks stop at the maps' zero border.
     Dir step(int &x, int &y)
     {
-        for (StepTest t : style_.order) {
-            switch (t) {
-            case StepTest::ForwardX:
-                if (x + 1 < W_ && R(x + 1, y) == 1) {
-                    ++x;
-                    return Dir::XF;
-                }
-                break;
-            case StepTest::BackwardX:
-                if (x - 1 >= 0 && R(x - 1, y) == 1) {
-                    --x;
-                    return Dir::XR;
-                }
-                break;
-            case StepTest::ForwardY:
-                if (y + 1 < H_ && R(x, y + 1) == 1) {
-                    ++y;
-                    return Dir::YF;
-                }
-                break;
-            case StepTest::BackwardY:
-                if (y - 1 >= 0 && R(x, y - 1) == 1) {
-                    --y;
-                    return Dir::YR;
-                }
-                break;
-            case StepTest::JumpRight:
-                if (jump(x, y, +1))
-                    return Dir::XF;
-                break;
-            case StepTest::JumpLeft:
-                if (jump(x, y, -1))
-                    return Dir::XR;
-                break;
-            case StepTest::SlideRight:
-                if (slide(x, y, +1))
-                    return Dir::XF;
-                break;
-            case StepTest::SlideLeft:
-                if (slide(x, y, -1))
-                    return Dir::XR;
-                break;
-            case StepTest::ShorterSideBack: {
-                const std::uint8_t *rrow = maps_.remainingRow(y);
-                if (x - 1 >= 0 && rrow[x - 1] == 1 && rightRunLonger(rrow, x)) {
-                    --x;
-                    return Dir::XR;
-                }
-                break;
-            }
-            }
+        if (style_.order == StepOrder::Outline) {
+            if (forwardX(x, y)) return Dir::XF;
+            if (forwardY(x, y)) return Dir::YF;
+            if (backwardX(x, y)) return Dir::XR;
+            if (backwardY(x, y)) return Dir::YR;
+            if (jump(x, y, +1)) return Dir::XF;
+            if (jump(x, y, -1)) return Dir::XR;
+            if (slide(x, y, +1)) return Dir::XF;
+            if (slide(x, y, -1)) return Dir::XR;
+            return Dir::None;
         }
+        if (shorterSideBack(x, y)) return Dir::XR;
+        if (forwardX(x, y)) return Dir::XF;
+        if (backwardX(x, y)) return Dir::XR;
+        if (jump(x, y, +1)) return Dir::XF;
+        if (jump(x, y, -1)) return Dir::XR;
+        if (forwardY(x, y)) return Dir::YF;
+        if (slide(x, y, +1)) return Dir::XF;
+        if (slide(x, y, -1)) return Dir::XR;
+        if (backwardY(x, y)) return Dir::YR;
         return Dir::None;
     }
 
     // A new run begins (or the last one closes): the corner where the previous
-    // run ended is written, and the previously written point goes to the return path.
+    // run ended is written. The return path of a trace is its first cut line
+    // (the start point) followed by every cut line but the last, so it is kept
+    // as the position of the trace's first cut line and the number of cut lines.
     void writeCorner(Dir last)
     {
         if (isXAxis(last))
             cx_ = pending_;
         else if (isYAxis(last))
             cy_ = pending_;
-        QString line = pointLine("G01 X", cx_, cy_);
-        memos_.Nccode.append(line);
-        memos_.nccode3.append(previous_);
-        previous_ = std::move(line);
+        if (cutCount_ == 0)
+            firstCut_ = memos_.Nccode.size();
+        memos_.Nccode.append(pointLine("G01 X", cx_, cy_));
+        ++cutCount_;
+    }
+
+    // The return path of the trace just written, as the memo nccode3 keeps it.
+    void fillReturnPath()
+    {
+        QStringList &back = memos_.nccode3;
+        back.clear();
+        if (cutCount_ == 0)
+            return;
+        const QStringList &out = memos_.Nccode;
+        back.reserve(cutCount_);
+        back.append(out.at(firstCut_));
+        for (qsizetype i = 0; i + 1 < cutCount_; ++i)
+            back.append(out.at(firstCut_ + i));
     }
 
     void trace(int x0, int y0)
@@ -208,9 +241,9 @@ private:
         cx_ = colX_[x0];
         cy_ = rowY_[y0];
         out.append(pointLine("G00 X", cx_, cy_));
-        memos_.nccode3.clear();
+        cutCount_ = 0;
+        traced_ = true;
         out.append(plunge_);
-        previous_ = pointLine("G01 X", cx_, cy_);
 
         Dir last = Dir::None;
         int x = x0, y = y0;
@@ -230,16 +263,29 @@ private:
             writeCorner(last);
             last = Dir::None;
         }
-        const QStringList &back = memos_.nccode3;
-        if (roundTrip_.on && !back.isEmpty()) {
+        if (roundTrip_.on && cutCount_ > 0) {
+            // Return lines n down to 1: cut lines n - 2 down to 0, then the start again.
             out.append(style_.returnComment);
-            out.append(back.last() + returnFeedSuffix_);
-            for (qsizetype i = back.size() - 2; i >= 0; --i)
-                out.append(back.at(i));
+            const qsizetype n = cutCount_;
+            const qsizetype lastReturn = n >= 2 ? firstCut_ + n - 2 : firstCut_;
+            out.append(out.at(lastReturn) + returnFeedSuffix_);
+            for (qsizetype i = n - 3; i >= 0; --i)
+                out.append(QString(out.at(firstCut_ + i)));
+            if (n >= 2)
+                out.append(QString(out.at(firstCut_)));
         }
         out.append(retract_);
     }
 
+public:
+    // Leaves the last trace's return path in nccode3 (untouched when the pass wrote no trace).
+    void finish()
+    {
+        if (traced_)
+            fillReturnPath();
+    }
+
+private:
     TraceMaps &maps_;
     const Geometry &g_;
     const PassStyle &style_;
@@ -251,9 +297,10 @@ private:
 
     // Per pass.
     double pending_ = 0; // the pending run end
+    bool traced_ = false;
     // Per trace.
     double cx_ = 0, cy_ = 0;
-    QString previous_;
+    qsizetype firstCut_ = 0, cutCount_ = 0;
 };
 
 } // namespace
@@ -263,6 +310,7 @@ void runTraces(TraceMaps &maps, const Geometry &g, const PassStyle &style, const
 {
     Engine engine(maps, g, style, roundTrip, memos);
     engine.scan();
+    engine.finish();
 }
 
 } // namespace velisto::engraving

@@ -16,16 +16,23 @@ struct NcMemos {
     QStringList nccode3;
 };
 
-enum class StepTest : std::uint8_t {
-    ForwardX,        // "XF": R(x + 1, y) = 1
-    BackwardX,       // "XR": R(x - 1, y) = 1
-    ForwardY,        // "YF": R(x, y + 1) = 1
-    BackwardY,       // "YR": R(x, y - 1) = 1
-    JumpRight,       // "XF" over cut target pixels of the row to the first uncut one
-    JumpLeft,        // "XR"
-    SlideRight,      // "XF" along cut target pixels to the first with an uncut pixel below
-    SlideLeft,       // "XR"
-    ShorterSideBack, // "XR" when the uncut run to the right is longer than the one to the left
+// The order of the step tests, the first that applies being taken. With
+// P = (x, y), R the remaining map and T the target map:
+//   forward X "XF": R(x + 1, y) = 1; backward X "XR": R(x - 1, y) = 1;
+//   forward Y "YF": R(x, y + 1) = 1; backward Y "YR": R(x, y - 1) = 1;
+//   jump right/left: over cut target pixels of the row (T 1, R 0) onto the
+//     first uncut one behind at least one of them;
+//   slide right/left: along cut target pixels of the row to the first with
+//     an uncut pixel right below it;
+//   shorter side (main pass): back X when the uncut run to the right is
+//     longer than the one to the left and R(x - 1, y) = 1.
+enum class StepOrder : std::uint8_t {
+    // forward X, forward Y, backward X, backward Y, jump right, jump left,
+    // slide right, slide left
+    Outline,
+    // shorter side, forward X, backward X, jump right, jump left, forward Y,
+    // slide right, slide left, backward Y
+    Main,
 };
 
 // Remaining and target maps of one pass, row-major over the raster's W x H
@@ -47,6 +54,8 @@ public:
 
     std::uint8_t *remainingRow(int y) { return remaining_.data() + std::size_t(y) * W_; }
     const std::uint8_t *targetRow(int y) const { return target_.data() + std::size_t(y) * W_; }
+    // For filling rows 1..H-2, columns 1..W-2 only (both maps alike).
+    std::uint8_t *targetRowForFill(int y) { return target_.data() + std::size_t(y) * W_; }
 
 private:
     bool inRange(int x, int y) const { return x >= 0 && y >= 0 && x < W_ && y < H_; }
@@ -59,7 +68,7 @@ struct PassStyle {
     QString returnComment; // "(2honbori-2)" / "(4rinkaku-2)"
     QString depth;         // the depth item text
     QString feed;          // the feed item text
-    std::vector<StepTest> order;
+    StepOrder order;
 };
 
 struct RoundTrip {
