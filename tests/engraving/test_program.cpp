@@ -228,3 +228,54 @@ TEST_F(Program, UserLocaleDiameter)
     EXPECT_THROW(run(), VelistoError);
     QLocale::setDefault(QLocale::c());
 }
+
+// A small composed design without a frame: a round blank whose ring was
+// removed, a 5 x 3 stroke, a dot, and ink outside the blank that is never
+// carved. Round trip on, the other settings at their defaults.
+TEST_F(Program, GoldenProgramOfASmallDesign)
+{
+    maruwaku(s, 10.5, 10.5, 0.5);
+    removeFrame(s);
+    for (int x = 120; x <= 124; ++x)
+        for (int y = 110; y <= 112; ++y)
+            s.BmpAry1(x, y) = 1;
+    s.BmpAry1(130, 140) = 1;
+    s.BmpAry1(10, 10) = 1;
+    s.BmpAry1(125, 22) = 1; // where the ring was
+    settings.roundTrip = true;
+
+    const RunOutcome out = run();
+    const QStringList expected = linesOf({
+        "S850", "F500", "G0 Z1", "M3",
+        // main pass: the stroke's three inner pixels, back onto the start by a jump
+        "(1honbori-1)", "G00 X0.184 Y0.711", "G01 Z-0.65 F300", "G01 X0.184 Y0.711", "G01 X0.079 Y0.711",
+        "G01 X0.184 Y0.711", "(2honbori-2)", "G01 X0.079 Y0.711 F500", "G01 X0.184 Y0.711", "G01 X0.184 Y0.711",
+        "G00 Z1.0 F1000",
+        // outline pass: the stroke's rim, closed on its start pixel
+        "(3rinkaku-1)", "G00 X0.237 Y0.763", "G01 Z-0.25 F200", "G01 X0.237 Y0.763", "G01 X0.026 Y0.763",
+        "G01 X0.026 Y0.658", "G01 X0.237 Y0.658", "G01 X0.237 Y0.763", "(4rinkaku-2)", "G01 X0.237 Y0.658 F500",
+        "G01 X0.026 Y0.658", "G01 X0.026 Y0.763", "G01 X0.237 Y0.763", "G01 X0.237 Y0.763", "G00 Z1.0 F1000",
+        // and the dot, after the pass's first step: one cut line at its centre
+        "(3rinkaku-1)", "G00 X-0.289 Y-0.816", "G01 Z-0.25 F200", "G01 X-0.289 Y-0.816", "(4rinkaku-2)",
+        "G01 X-0.289 Y-0.816 F500", "G00 Z1.0 F1000",
+        "G0 Z1", "G0 X0Y0", "M5",
+    });
+    ASSERT_EQ(memos.Nccode.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(memos.Nccode[i], expected[i]) << "line " << i + 1;
+    EXPECT_EQ(readTextFile(out.programPath), expected);
+    EXPECT_EQ(out.inzaiSize, QStringLiteral("10")); // never the enlarged diameter
+    // nccode3 keeps the return path of the last trace.
+    EXPECT_EQ(memos.nccode3, linesOf({"G01 X-0.289 Y-0.816"}));
+}
+
+TEST_F(Program, ErrorInsideAPassKeepsWhatWasWritten)
+{
+    // A diameter no machine number can carry, past the driver's guard.
+    maruwaku(s, 10.5, 10.5, 0.5);
+    settings.diameterText = QStringLiteral("1e300");
+    EXPECT_THROW(buildProgram(s, settings, memos), VelistoError);
+    ASSERT_GE(memos.Nccode.size(), 5);
+    EXPECT_EQ(memos.Nccode.mid(0, 5), linesOf({"S850", "F500", "G0 Z1", "M3", "(1honbori-1)"}));
+    EXPECT_NE(memos.Nccode.last(), QStringLiteral("M5"));
+}
