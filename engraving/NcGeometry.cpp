@@ -3,12 +3,13 @@
 #include "Platform.h"
 
 #include <cmath>
+#include <limits>
 
 namespace velisto::engraving {
 
 namespace {
 using ext = long double;
-static_assert(sizeof(long double) >= 10, "extended precision needs the x87 long double");
+static_assert(std::numeric_limits<long double>::digits == 64, "extended precision needs the x87 80-bit long double");
 constexpr ext kPi = 3.1415928L; // the program's own constant, not the full value of pi
 } // namespace
 

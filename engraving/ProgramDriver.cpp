@@ -54,7 +54,7 @@ RunOutcome Button72Click(DesignState &s, const NcSettings &settings, RunMode mod
 
     RunOutcome outcome;
     outcome.edit3 = settings.diameterText;
-    buildProgram(s, settings, memos);
+    buildProgram(s, settings, memos, &outcome.passDiameter);
 
     const QDir downloads(platform().downloadsDir());
     outcome.programPath = downloads.filePath(kProgramFileName);
@@ -67,7 +67,7 @@ RunOutcome Button72Click(DesignState &s, const NcSettings &settings, RunMode mod
         return outcome;
     }
     const QString setupPath = downloads.filePath(kSetupFileName);
-    if (!QFileInfo::exists(setupPath)) {
+    if (!QFileInfo(setupPath).isFile()) {
         memos.Nccode = setupLines();
         writeTextFile(setupPath, memos.Nccode);
         outcome.setupPath = setupPath;

@@ -30,6 +30,7 @@ void buildProgram(DesignState &s, const NcSettings &settings, NcMemos &memos,
 
 struct RunOutcome {
     QString edit3;             // what Edit3 shows after the run: the user's text
+    QString passDiameter;      // the diameter text the passes read (enlarged without a frame)
     bool showEngraver = false; // make-and-engrave: switch to the engraver window
     QString inzaiSize;         // the engraver window's display size (the user's diameter)
     QString programPath;       // the written "tyokokudata.nc"

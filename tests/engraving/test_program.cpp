@@ -265,6 +265,8 @@ TEST_F(Program, GoldenProgramOfASmallDesign)
         EXPECT_EQ(memos.Nccode[i], expected[i]) << "line " << i + 1;
     EXPECT_EQ(readTextFile(out.programPath), expected);
     EXPECT_EQ(out.inzaiSize, QStringLiteral("10")); // never the enlarged diameter
+    EXPECT_EQ(out.edit3, QStringLiteral("10"));
+    EXPECT_EQ(out.passDiameter, QStringLiteral("11.0526315789474"));
     // nccode3 keeps the return path of the last trace.
     EXPECT_EQ(memos.nccode3, linesOf({"G01 X-0.289 Y-0.816"}));
 }
