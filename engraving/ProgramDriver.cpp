@@ -35,7 +35,7 @@ void buildProgram(DesignState &s, const NcSettings &settings, NcMemos &memos, QS
         // Without a frame the square of side H - 60 inside the ring's band
         // spans the blank; the passes divide by H - 40 and read the diameter
         // back from this text.
-        passSettings.diameterText = enlargedDiameterText(readDiameter(settings.diameterText), s.height());
+        passSettings.diameterText = enlargedDiameterText(readDiameter(settings.diameterText), planeHeight(s));
     }
     if (passDiameterText)
         *passDiameterText = passSettings.diameterText;

@@ -82,12 +82,12 @@ void NcSettingsPanel::Button72Click()
     const NcSettings current = settings();
     // A diameter the machine cannot use is refused while the panel is still open.
     checkedDiameter(current.diameterText);
+    if (!hooks_.designState)
+        throw VelistoError(QStringLiteral("No design to engrave."));
 
     hide();
     if (hooks_.setDrawerVisible)
         hooks_.setDrawerVisible(false);
-    if (!hooks_.designState)
-        throw VelistoError(QStringLiteral("No design to engrave."));
 
     RunOutcome outcome;
     try {

@@ -175,6 +175,13 @@ TEST_F(TraceEngineTest, LookAheadsStayInsideTheRaster)
     settings.outlineDepth = settings.mainDepth = QStringLiteral("0.4");
     EXPECT_FALSE(main().isEmpty());
     EXPECT_FALSE(outline().isEmpty());
+    // A raster wider than the planes is engraved as far as the planes reach.
+    side(700);
+    s.BmpAryHori.fill(1);
+    EXPECT_TRUE(outline().isEmpty()); // rows and columns 1..599 are all inner pixels
+    settings.outlineDepth = settings.mainDepth = QStringLiteral("0.4");
+    EXPECT_FALSE(main().isEmpty());
+    s.BmpAryHori.fill(0);
     side(3);
     block(0, 2, 0, 2);
     EXPECT_TRUE(outline().isEmpty()); // the single inner pixel is not a boundary
