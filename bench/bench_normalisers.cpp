@@ -18,18 +18,9 @@ static void BM_Baseline(benchmark::State &state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_Baseline);
+BENCHMARK(BM_Baseline)->Name("Baseline/520");
 
-static void BM_MyClearner(benchmark::State &state)
-{
-    DesignState s;
-    bench::makeDenseDesign(s, 520);
-    for (auto _ : state) {
-        MyClearner(s);
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_MyClearner);
+// MyClearner itself is measured beside the engraving program (bench_engraving.cpp).
 
 static void BM_MyClearner2(benchmark::State &state)
 {
@@ -43,4 +34,4 @@ static void BM_MyClearner2(benchmark::State &state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_MyClearner2);
+BENCHMARK(BM_MyClearner2)->Name("MyClearner2/520");

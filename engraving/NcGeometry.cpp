@@ -1,0 +1,125 @@
+#include "NcGeometry.h"
+
+#include "Platform.h"
+
+#include <cmath>
+#include <limits>
+
+namespace velisto::engraving {
+
+namespace {
+using ext = long double;
+static_assert(std::numeric_limits<long double>::digits == 64, "extended precision needs the x87 80-bit long double");
+constexpr ext kPi = 3.1415928L; // the program's own constant, not the full value of pi
+} // namespace
+
+Geometry makeGeometry(double diameter, double angleDeg, bool mirror, int W, int H)
+{
+    Geometry g;
+    g.W = W;
+    g.H = H;
+    g.s = static_cast<double>(static_cast<ext>(diameter) / (static_cast<ext>(H) - 2 * 20));
+    g.sx = mirror ? -g.s : g.s;
+    g.sy = g.s;
+    g.phi = static_cast<double>((static_cast<ext>(angleDeg) + 180) * kPi / 180);
+    g.sn = static_cast<double>(std::sin(static_cast<ext>(g.phi)));
+    g.cs = static_cast<double>(std::cos(static_cast<ext>(g.phi)));
+    return g;
+}
+
+Geometry readGeometry(const NcSettings &settings, int W, int H)
+{
+    const double d = readDiameter(settings.diameterText);
+    const double angle = readAngle(settings.angle);
+    return makeGeometry(d, angle, settings.mirror, W, H);
+}
+
+double unturnedX(const Geometry &g, int x)
+{
+    return static_cast<double>((static_cast<ext>(g.W) / -2 + x + 0.5L) * g.sx);
+}
+
+double unturnedY(const Geometry &g, int y)
+{
+    return static_cast<double>((static_cast<ext>(g.H) / -2 + y + 0.5L) * g.sy);
+}
+
+namespace {
+
+// The fraction part of every q mod 1000: "." and one to three digits, trailing
+// zeros removed, ".0" for none.
+struct FractionTexts {
+    char text[1000][4];
+    unsigned char length[1000];
+    constexpr FractionTexts() : text{}, length{}
+    {
+        for (int f = 0; f < 1000; ++f) {
+            const int d1 = f / 100, d2 = f / 10 % 10, d3 = f % 10;
+            text[f][0] = '.';
+            text[f][1] = char('0' + d1);
+            text[f][2] = char('0' + d2);
+            text[f][3] = char('0' + d3);
+            length[f] = static_cast<unsigned char>(d3 ? 4 : d2 ? 3 : 2);
+        }
+    }
+};
+constexpr FractionTexts kFractions;
+
+template <typename Char>
+int writeCoordinateTo(double v, Char *buf)
+{
+    // v has a 53-bit significand and 1000 needs 10 bits: the product is exact.
+    const ext product = static_cast<ext>(v) * 1000;
+    if (!(std::fabs(product) < 0x1p52L))
+        throw VelistoError(QStringLiteral("A coordinate (%1 mm) cannot be written into the program.")
+                               .arg(QString::number(v, 'g', 17)));
+    // Round to an integer, ties to even: below 2^63 in magnitude, adding and
+    // taking away 2^63 leaves the 64-bit significand no fraction bits, and the
+    // default rounding mode rounds the sum half to even.
+    constexpr ext kShift = 0x1p63L;
+    const ext rounded = product >= 0 ? (product + kShift) - kShift : (product - kShift) + kShift;
+    // An integer below 2^52 converts exactly through a double (and so without
+    // switching the x87 rounding mode for the truncating conversion).
+    const long long q = static_cast<long long>(static_cast<double>(rounded));
+    Char *p = buf;
+    unsigned long long a = static_cast<unsigned long long>(q);
+    if (q < 0) {
+        *p++ = Char('-');
+        a = 0ull - a;
+    }
+    unsigned long long ip = a / 1000;
+    const unsigned frac = static_cast<unsigned>(a - ip * 1000);
+    if (ip < 10) {
+        *p++ = Char('0' + ip);
+    } else {
+        Char digits[24];
+        int n = 0;
+        do {
+            digits[n++] = Char('0' + ip % 10);
+            ip /= 10;
+        } while (ip);
+        while (n)
+            *p++ = digits[--n];
+    }
+    const char *f = kFractions.text[frac];
+    p[0] = Char(f[0]);
+    p[1] = Char(f[1]);
+    p[2] = Char(f[2]);
+    p[3] = Char(f[3]);
+    p += kFractions.length[frac];
+    return int(p - buf);
+}
+
+} // namespace
+
+int writeCoordinate(double v, char *buf) { return writeCoordinateTo(v, buf); }
+int writeCoordinate(double v, char16_t *buf) { return writeCoordinateTo(v, buf); }
+
+QString coordinateText(double v)
+{
+    char buf[32];
+    const int n = writeCoordinate(v, buf);
+    return QString::fromLatin1(buf, n);
+}
+
+} // namespace velisto::engraving

@@ -1,0 +1,79 @@
+#include "ProgramDriver.h"
+
+#include "CarveMap.h"
+#include "Passes.h"
+#include "Platform.h"
+#include "SealSizes.h"
+#include "TextFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace velisto::engraving {
+
+const QStringList &setupLines()
+{
+    static const QStringList lines{QStringLiteral("$H"), QStringLiteral("G92 X-20.0 Y-20.0 Z2.0"),
+                                   QStringLiteral("G0X0Y0"), QStringLiteral("G0Z0")};
+    return lines;
+}
+
+RunMode modeForCaption(const QString &caption)
+{
+    return caption == kSaveCaption ? RunMode::SaveOnly : RunMode::MakeAndEngrave;
+}
+
+void buildProgram(DesignState &s, const NcSettings &settings, NcMemos &memos, QString *passDiameterText)
+{
+    QStringList &out = memos.Nccode;
+    out.clear();
+    out << QStringLiteral("S") + settings.spindleSpeed << QStringLiteral("F") + settings.programFeed
+        << QStringLiteral("G0 Z1") << QStringLiteral("M3");
+
+    NcSettings passSettings = settings;
+    if (!seal::waku_hanbetsu(s)) {
+        // Without a frame the square of side H - 60 inside the ring's band
+        // spans the blank; the passes divide by H - 40 and read the diameter
+        // back from this text.
+        passSettings.diameterText = enlargedDiameterText(readDiameter(settings.diameterText), planeHeight(s));
+    }
+    if (passDiameterText)
+        *passDiameterText = passSettings.diameterText;
+
+    tyokokudata(s);
+    HonBori2(s, passSettings, memos);
+    rinkakuHori(s, passSettings, memos);
+
+    out << QStringLiteral("G0 Z1") << QStringLiteral("G0 X0Y0") << QStringLiteral("M5");
+}
+
+RunOutcome Button72Click(DesignState &s, const NcSettings &settings, RunMode mode, NcMemos &memos)
+{
+    // The diameter drives the machine: refuse it before anything is written.
+    checkedDiameter(settings.diameterText);
+
+    RunOutcome outcome;
+    outcome.edit3 = settings.diameterText;
+    buildProgram(s, settings, memos, &outcome.passDiameter);
+
+    const QDir downloads(platform().downloadsDir());
+    outcome.programPath = downloads.filePath(kProgramFileName);
+    writeTextFile(outcome.programPath, memos.Nccode);
+    platform().showMessage(QStringLiteral("NCCode:") + outcome.programPath);
+
+    if (mode == RunMode::MakeAndEngrave) {
+        outcome.showEngraver = true;
+        outcome.inzaiSize = outcome.edit3;
+        return outcome;
+    }
+    const QString setupPath = downloads.filePath(kSetupFileName);
+    if (!QFileInfo(setupPath).isFile()) {
+        memos.Nccode = setupLines();
+        writeTextFile(setupPath, memos.Nccode);
+        outcome.setupPath = setupPath;
+        platform().showMessage(QStringLiteral("inzaiset:") + setupPath);
+    }
+    return outcome;
+}
+
+} // namespace velisto::engraving

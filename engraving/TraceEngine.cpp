@@ -1,0 +1,316 @@
+#include "TraceEngine.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace velisto::engraving {
+
+TraceMaps::TraceMaps(int W, int H)
+    : W_(W > 0 ? W : 0), H_(H > 0 ? H : 0), remaining_(std::size_t(W_) * H_, 0), target_(std::size_t(W_) * H_, 0)
+{
+}
+
+TileSpan tileSpan(int side, int k)
+{
+    const long double step = static_cast<long double>(side) / 5;
+    const int first = int(std::llrint(step * k)) + 1;
+    const int last = std::min(int(std::llrint(step * (k + 1))), side - 2);
+    return {first, last};
+}
+
+namespace {
+
+enum class Dir : std::uint8_t { None, XF, XR, YF, YR };
+
+constexpr bool isXAxis(Dir d) { return d == Dir::XF || d == Dir::XR; }
+constexpr bool isYAxis(Dir d) { return d == Dir::YF || d == Dir::YR; }
+
+class Engine {
+public:
+    Engine(TraceMaps &maps, const Geometry &g, const PassStyle &style, const RoundTrip &roundTrip, NcMemos &memos)
+        : maps_(maps), g_(g), style_(style), roundTrip_(roundTrip), memos_(memos), W_(maps.width()),
+          H_(maps.height())
+    {
+        colX_.resize(std::size_t(W_));
+        rowY_.resize(std::size_t(H_));
+        for (int x = 0; x < W_; ++x)
+            colX_[x] = unturnedX(g_, x);
+        for (int y = 0; y < H_; ++y)
+            rowY_[y] = unturnedY(g_, y);
+        plunge_ = QStringLiteral("G01 Z-") + style_.depth + QStringLiteral(" F") + style_.feed;
+        retract_ = QStringLiteral("G00 Z1.0 F1000");
+        returnFeedSuffix_ = QStringLiteral(" F") + roundTrip_.feed;
+    }
+
+    void scan()
+    {
+        if (W_ < 3 || H_ < 3)
+            return;
+        for (int r = 0; r < 5; ++r) {
+            const TileSpan rows = tileSpan(H_, r);
+            for (int i = 0; i < 5; ++i) {
+                const int c = (r % 2 == 0) ? i : 4 - i;
+                const TileSpan cols = tileSpan(W_, c);
+                for (int y = rows.first; y <= rows.last; ++y) {
+                    const std::uint8_t *rrow = maps_.remainingRow(y);
+                    for (int x = cols.first; x <= cols.last; ++x) {
+                        const void *hit = std::memchr(rrow + x, 1, std::size_t(cols.last - x + 1));
+                        if (!hit)
+                            break;
+                        x = int(static_cast<const std::uint8_t *>(hit) - rrow);
+                        trace(x, y);
+                    }
+                }
+            }
+        }
+    }
+
+private:
+    std::uint8_t R(int x, int y) { return maps_.remainingRow(y)[x]; }
+    std::uint8_t T(int x, int y) const { return maps_.targetRow(y)[x]; }
+
+    // "<prefix>" + X' text + " Y" + Y' text for the unturned point (X, Y).
+    QString pointLine(const char (&prefix)[6], double X, double Y) const
+    {
+        const MachinePoint p = turn(g_, X, Y);
+        char16_t buf[96];
+        for (int i = 0; i < 5; ++i)
+            buf[i] = char16_t(prefix[i]);
+        int n = 5;
+        n += writeCoordinate(p.X, buf + n);
+        buf[n++] = u' ';
+        buf[n++] = u'Y';
+        n += writeCoordinate(p.Y, buf + n);
+        return QString(reinterpret_cast<const QChar *>(buf), n);
+    }
+
+    // Walks along the row over cut target pixels (target 1, remaining 0) from
+    // x + dir; returns the first offset n >= 1 where that no longer holds.
+    int walkCut(const std::uint8_t *rrow, const std::uint8_t *trow, int x, int dir) const
+    {
+        int n = 1;
+        for (int xx = x + dir; xx >= 0 && xx < W_ && trow[xx] == 1 && rrow[xx] == 0; xx += dir)
+            ++n;
+        return n;
+    }
+
+    bool jump(int &x, int y, int dir)
+    {
+        const std::uint8_t *rrow = maps_.remainingRow(y);
+        const int n = walkCut(rrow, maps_.targetRow(y), x, dir);
+        const int xx = x + dir * n;
+        if (n > 1 && xx >= 0 && xx < W_ && rrow[xx] == 1) {
+            x = xx;
+            return true;
+        }
+        return false;
+    }
+
+    bool slide(int &x, int y, int dir)
+    {
+        if (y + 1 >= H_)
+            return false;
+        const std::uint8_t *rrow = maps_.remainingRow(y);
+        const std::uint8_t *trow = maps_.targetRow(y);
+        const std::uint8_t *below = maps_.remainingRow(y + 1);
+        for (int xx = x + dir; xx >= 0 && xx < W_ && trow[xx] == 1 && rrow[xx] == 0; xx += dir)
+            if (below[xx] == 1) {
+                x = xx;
+                return true;
+            }
+        return false;
+    }
+
+    // Right run 1 + uncut to the right against left run 1 + uncut to the left;
+    // compared in lockstep so the cost is the shorter side.
+    bool rightRunLonger(const std::uint8_t *rrow, int x) const
+    {
+        for (int i = 1;; ++i) {
+            const bool r = x + i < W_ && rrow[x + i] == 1;
+            if (!r)
+                return false;
+            const bool l = x - i >= 0 && rrow[x - i] == 1;
+            if (!l)
+                return true;
+        }
+    }
+
+    bool forwardX(int &x, int y)
+    {
+        if (R(x + 1, y) == 1) {
+            ++x;
+            return true;
+        }
+        return false;
+    }
+    bool backwardX(int &x, int y)
+    {
+        if (R(x - 1, y) == 1) {
+            --x;
+            return true;
+        }
+        return false;
+    }
+    bool forwardY(int x, int &y)
+    {
+        if (R(x, y + 1) == 1) {
+            ++y;
+            return true;
+        }
+        return false;
+    }
+    bool backwardY(int x, int &y)
+    {
+        if (R(x, y - 1) == 1) {
+            --y;
+            return true;
+        }
+        return false;
+    }
+    bool shorterSideBack(int &x, int y)
+    {
+        const std::uint8_t *rrow = maps_.remainingRow(y);
+        if (rrow[x - 1] == 1 && rightRunLonger(rrow, x)) {
+            --x;
+            return true;
+        }
+        return false;
+    }
+
+    // The current pixel lies in rows 1..H-2 and columns 1..W-2, so its four
+    // neighbours are inside the maps; the walks stop at the maps' zero border.
+    Dir step(int &x, int &y)
+    {
+        if (style_.order == StepOrder::Outline) {
+            if (forwardX(x, y)) return Dir::XF;
+            if (forwardY(x, y)) return Dir::YF;
+            if (backwardX(x, y)) return Dir::XR;
+            if (backwardY(x, y)) return Dir::YR;
+            if (jump(x, y, +1)) return Dir::XF;
+            if (jump(x, y, -1)) return Dir::XR;
+            if (slide(x, y, +1)) return Dir::XF;
+            if (slide(x, y, -1)) return Dir::XR;
+            return Dir::None;
+        }
+        if (shorterSideBack(x, y)) return Dir::XR;
+        if (forwardX(x, y)) return Dir::XF;
+        if (backwardX(x, y)) return Dir::XR;
+        if (jump(x, y, +1)) return Dir::XF;
+        if (jump(x, y, -1)) return Dir::XR;
+        if (forwardY(x, y)) return Dir::YF;
+        if (slide(x, y, +1)) return Dir::XF;
+        if (slide(x, y, -1)) return Dir::XR;
+        if (backwardY(x, y)) return Dir::YR;
+        return Dir::None;
+    }
+
+    // A new run begins (or the last one closes): the corner where the previous
+    // run ended is written. The return path of a trace is its first cut line
+    // (the start point) followed by every cut line but the last, so it is kept
+    // as the position of the trace's first cut line and the number of cut lines.
+    void writeCorner(Dir last)
+    {
+        if (isXAxis(last))
+            cx_ = pending_;
+        else if (isYAxis(last))
+            cy_ = pending_;
+        if (cutCount_ == 0)
+            firstCut_ = memos_.Nccode.size();
+        memos_.Nccode.append(pointLine("G01 X", cx_, cy_));
+        ++cutCount_;
+    }
+
+    // The return path of the trace just written, as the memo nccode3 keeps it.
+    void fillReturnPath()
+    {
+        QStringList &back = memos_.nccode3;
+        back.clear();
+        if (cutCount_ == 0)
+            return;
+        const QStringList &out = memos_.Nccode;
+        back.reserve(cutCount_);
+        back.append(out.at(firstCut_));
+        for (qsizetype i = 0; i + 1 < cutCount_; ++i)
+            back.append(out.at(firstCut_ + i));
+    }
+
+    void trace(int x0, int y0)
+    {
+        QStringList &out = memos_.Nccode;
+        out.append(style_.traceComment);
+        cx_ = colX_[x0];
+        cy_ = rowY_[y0];
+        out.append(pointLine("G00 X", cx_, cy_));
+        cutCount_ = 0;
+        traced_ = true;
+        out.append(plunge_);
+
+        Dir last = Dir::None;
+        int x = x0, y = y0;
+        for (;;) {
+            const Dir d = step(x, y);
+            if (d == Dir::None)
+                break;
+            maps_.remainingRow(y)[x] = 0;
+            const double u = isXAxis(d) ? colX_[x] : rowY_[y];
+            if (d != last) {
+                writeCorner(last);
+                last = d;
+            }
+            pending_ = u;
+        }
+        if (pending_ != 0) {
+            writeCorner(last);
+            last = Dir::None;
+        }
+        if (roundTrip_.on && cutCount_ > 0) {
+            // Return lines n down to 1: cut lines n - 2 down to 0, then the start again.
+            out.append(style_.returnComment);
+            const qsizetype n = cutCount_;
+            const qsizetype lastReturn = n >= 2 ? firstCut_ + n - 2 : firstCut_;
+            out.append(out.at(lastReturn) + returnFeedSuffix_);
+            for (qsizetype i = n - 3; i >= 0; --i)
+                out.append(QString(out.at(firstCut_ + i)));
+            if (n >= 2)
+                out.append(QString(out.at(firstCut_)));
+        }
+        out.append(retract_);
+    }
+
+public:
+    // Leaves the last trace's return path in nccode3 (untouched when the pass wrote no trace).
+    void finish()
+    {
+        if (traced_)
+            fillReturnPath();
+    }
+
+private:
+    TraceMaps &maps_;
+    const Geometry &g_;
+    const PassStyle &style_;
+    const RoundTrip &roundTrip_;
+    NcMemos &memos_;
+    const int W_, H_;
+    std::vector<double> colX_, rowY_;
+    QString plunge_, retract_, returnFeedSuffix_;
+
+    // Per pass.
+    double pending_ = 0; // the pending run end
+    bool traced_ = false;
+    // Per trace.
+    double cx_ = 0, cy_ = 0;
+    qsizetype firstCut_ = 0, cutCount_ = 0;
+};
+
+} // namespace
+
+void runTraces(TraceMaps &maps, const Geometry &g, const PassStyle &style, const RoundTrip &roundTrip,
+               NcMemos &memos)
+{
+    Engine engine(maps, g, style, roundTrip, memos);
+    engine.scan();
+    engine.finish();
+}
+
+} // namespace velisto::engraving

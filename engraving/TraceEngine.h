@@ -1,0 +1,92 @@
+#pragma once
+// The trace engine both passes share: the remaining and target maps, the
+// start scan over 5 x 5 tiles, the step tests, the merging of steps into runs
+// and runs into "G01" lines, the closing line, the return path and the retract.
+#include "NcGeometry.h"
+
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+namespace velisto::engraving {
+
+// The editor's hidden memos: the engraving program and the last trace's return path.
+struct NcMemos {
+    QStringList Nccode;
+    QStringList nccode3;
+};
+
+// The order of the step tests, the first that applies being taken. With
+// P = (x, y), R the remaining map and T the target map:
+//   forward X "XF": R(x + 1, y) = 1; backward X "XR": R(x - 1, y) = 1;
+//   forward Y "YF": R(x, y + 1) = 1; backward Y "YR": R(x, y - 1) = 1;
+//   jump right/left: over cut target pixels of the row (T 1, R 0) onto the
+//     first uncut one behind at least one of them;
+//   slide right/left: along cut target pixels of the row to the first with
+//     an uncut pixel right below it;
+//   shorter side (main pass): back X when the uncut run to the right is
+//     longer than the one to the left and R(x - 1, y) = 1.
+enum class StepOrder : std::uint8_t {
+    // forward X, forward Y, backward X, backward Y, jump right, jump left,
+    // slide right, slide left
+    Outline,
+    // shorter side, forward X, backward X, jump right, jump left, forward Y,
+    // slide right, slide left, backward Y
+    Main,
+};
+
+// Remaining and target maps of one pass, row-major over the raster's W x H
+// cells. Only rows 1..H-2 and columns 1..W-2 can hold 1, so every look-ahead
+// from a pixel of that range stops inside the maps.
+class TraceMaps {
+public:
+    TraceMaps(int W, int H);
+    int width() const { return W_; }
+    int height() const { return H_; }
+    // Marks (x, y), 1 <= x <= W - 2 and 1 <= y <= H - 2, as a target pixel.
+    void setTarget(int x, int y)
+    {
+        remaining_[std::size_t(y) * W_ + x] = 1;
+        target_[std::size_t(y) * W_ + x] = 1;
+    }
+    std::uint8_t remaining(int x, int y) const { return inRange(x, y) ? remaining_[std::size_t(y) * W_ + x] : 0; }
+    std::uint8_t target(int x, int y) const { return inRange(x, y) ? target_[std::size_t(y) * W_ + x] : 0; }
+
+    std::uint8_t *remainingRow(int y) { return remaining_.data() + std::size_t(y) * W_; }
+    const std::uint8_t *targetRow(int y) const { return target_.data() + std::size_t(y) * W_; }
+    // For filling rows 1..H-2, columns 1..W-2 only (both maps alike).
+    std::uint8_t *targetRowForFill(int y) { return target_.data() + std::size_t(y) * W_; }
+
+private:
+    bool inRange(int x, int y) const { return x >= 0 && y >= 0 && x < W_ && y < H_; }
+    int W_, H_;
+    std::vector<std::uint8_t> remaining_, target_;
+};
+
+struct PassStyle {
+    QString traceComment;  // "(1honbori-1)" / "(3rinkaku-1)"
+    QString returnComment; // "(2honbori-2)" / "(4rinkaku-2)"
+    QString depth;         // the depth item text
+    QString feed;          // the feed item text
+    StepOrder order;
+};
+
+struct RoundTrip {
+    bool on = false;    // CheckBox2
+    QString feed;       // ComboBox10
+};
+
+// Rows (or columns) of tile index k (0..4) along a side: Round(side / 5 x k) + 1
+// to min(Round(side / 5 x (k + 1)), side - 2).
+struct TileSpan {
+    int first, last;
+};
+TileSpan tileSpan(int side, int k);
+
+// Runs the start scan over the tiles in serpentine order, one trace per
+// uncut target pixel met, appending the traces to memos.Nccode and leaving the
+// last trace's return path in memos.nccode3.
+void runTraces(TraceMaps &maps, const Geometry &g, const PassStyle &style, const RoundTrip &roundTrip,
+               NcMemos &memos);
+
+} // namespace velisto::engraving
