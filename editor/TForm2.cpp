@@ -1,6 +1,7 @@
 #include "TForm2.h"
 
 #include "ErrorGuard.h"
+#include "NcSettingsPanel.h"
 #include "Platform.h"
 #include "Rounding.h"
 #include "Tform_assist.h"
@@ -67,6 +68,7 @@ TForm2::TForm2(QWidget *parent) : FormWindow(parent), ui(std::make_unique<Ui::TF
     bind(ui->Button74, [this] { core.Button74Click(); });
     bind(ui->Button73, [this] { core.Button73Click(); });
     bind(ui->SpeedButton1, [this] { core.SpeedButton1Click(); });
+    embedNcPanel();
     bindDrawer();
 
     core.windowWidth = width();
@@ -80,6 +82,27 @@ TForm2::~TForm2() = default;
 QPushButton *TForm2::drawerButton(const char *name) const
 {
     return ui->Panel14->findChild<QPushButton *>(QString::fromLatin1(name));
+}
+
+void TForm2::embedNcPanel()
+{
+    Panel26 = new velisto::engraving::NcSettingsPanel(ui->Panel14);
+    Panel26->setObjectName(QStringLiteral("Panel26"));
+    velisto::engraving::NcSettingsPanel::Hooks h;
+    h.designState = [this]() -> velisto::DesignState & { return core.design; };
+    h.setDrawerVisible = [this](bool v) {
+        core.drawer.Panel14Visible = v;
+        core.drawer.Panel26Visible = !Panel26->isHidden();
+    };
+    h.setFilePageVisible = [this](bool v) { core.drawer.pages[int(DrawerPage::Panel15)] = v; };
+    h.setMainPageVisible = [this](bool v) { core.drawer.pages[int(DrawerPage::PanelMainMenu)] = v; };
+    h.showEngraver = [this](const QString &) { core.hooks.route(Switch::EditorMakeCode); };
+    h.guard = [this](const std::function<void()> &run) {
+        guarded(run);
+        core.drawer.Panel26Visible = !Panel26->isHidden();
+        syncControls();
+    };
+    Panel26->setHooks(std::move(h));
 }
 
 void TForm2::bindDrawer()
@@ -102,6 +125,15 @@ void TForm2::bindDrawer()
     bind("Button29", [this] { core.Button29Click(); });
     bind("Button37", [this] { core.Button37Click(); });
     bind("Button52", [this] { core.Button52Click(); });
+    bind("Button54", [this] { // "彫刻": the panel in make-and-engrave mode
+        core.drawer.hide(DrawerPage::Panel19);
+        Panel26->MenuItem23Click();
+        core.drawer.Panel26Visible = true;
+    });
+    bind("Button36", [this] { // "NCcode保存": the panel in save-only mode
+        Panel26->MenuItem9Click();
+        core.drawer.Panel26Visible = true;
+    });
     const char *penButtons[] = {"Button63", "Button64", "Button65", "Button66", "Button67", "Button68"};
     const int penIndexes[] = {0, 1, 2, 3, 4, 9};
     for (int i = 0; i < 6; ++i)
@@ -111,8 +143,8 @@ void TForm2::bindDrawer()
     for (int i = 0; i < 3; ++i)
         bind(stepButtons[i], [this, index = stepIndexes[i]] { core.setMoveStepIndex(index); });
     // Commands of windows and tools not in this build yet.
-    for (const char *name : {"Button25", "Button26", "Button27", "Button28", "Button36", "Button12", "Button30",
-                             "Button31", "Button32", "Button34", "Button53", "Button54", "Button46", "Button44",
+    for (const char *name : {"Button25", "Button26", "Button27", "Button28", "Button12", "Button30",
+                             "Button31", "Button32", "Button34", "Button53", "Button46", "Button44",
                              "Button45", "Button35", "Button48", "Button49"})
         drawerButton(name)->setEnabled(false);
 }
@@ -191,9 +223,16 @@ void TForm2::layoutPanels()
     int top = 57;
     const velisto::DrawerState &d = core.drawer;
     if (d.Panel14Visible) {
-        ui->Panel14->setGeometry(0, top, w, d.Panel14Height);
-        top += d.Panel14Height;
+        // The NC settings panel is taller than the page it replaces: the
+        // drawer grows to hold it while it is shown.
+        int drawerHeight = d.Panel14Height;
+        if (d.Panel26Visible && Panel26)
+            drawerHeight = std::max(drawerHeight, Panel26->height());
+        ui->Panel14->setGeometry(0, top, w, drawerHeight);
+        top += drawerHeight;
     }
+    if (Panel26)
+        Panel26->move(0, 0);
     for (int i = 0; i < velisto::kDrawerPageCount; ++i) {
         const DrawerPage p = DrawerPage(i);
         auto *page = ui->Panel14->findChild<QWidget *>(QString::fromLatin1(velisto::drawerPageName(p)));
@@ -239,6 +278,8 @@ void TForm2::syncControls()
     for (int i = 0; i < velisto::kDrawerPageCount; ++i)
         ui->Panel14->findChild<QWidget *>(QString::fromLatin1(velisto::drawerPageName(DrawerPage(i))))
             ->setVisible(core.drawer.pages[i]);
+    if (Panel26)
+        Panel26->setVisible(core.drawer.Panel26Visible);
     if (ui->CheckBox1->isChecked() != core.CheckBox1) {
         const QSignalBlocker block(ui->CheckBox1);
         ui->CheckBox1->setChecked(core.CheckBox1);

@@ -14,6 +14,9 @@ class QTouchEvent;
 namespace Ui {
 class TForm2;
 }
+namespace velisto::engraving {
+class NcSettingsPanel;
+}
 
 class TForm2 : public FormWindow {
     Q_OBJECT
@@ -23,6 +26,7 @@ public:
 
     std::unique_ptr<Ui::TForm2> ui;
     velisto::EditorCore core;
+    velisto::engraving::NcSettingsPanel *Panel26 = nullptr; // NC settings panel, in the drawer
 
     void FormCreate();
     void FormActivate() override;
@@ -61,6 +65,7 @@ protected:
 private:
     void layoutPanels();
     void bindDrawer();
+    void embedNcPanel();
     std::array<QRadioButton *, velisto::kRadioCount> radios_{};
     QButtonGroup *toolGroup_ = nullptr;
     bool viewTouch(QTouchEvent *touch);

@@ -305,3 +305,48 @@ TEST_F(EditorWindow, OneFingerDrawsWithThePen)
     EXPECT_EQ(core->design.BmpAry1(80, 100), 1);
     EXPECT_EQ(core->design.bmp1prebak, core->design.bmp1);
 }
+
+TEST_F(EditorWindow, EngravePageOpensTheNcPanelInTheDrawer)
+{
+    QTest::mouseClick(Form2->ui->SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(Form2->drawerButton("Button24"), Qt::LeftButton); // 彫刻 (page)
+    QTest::mouseClick(Form2->drawerButton("Button54"), Qt::LeftButton); // 彫刻
+    QWidget *panel = Form2->findChild<QWidget *>("Panel26");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(Form2->ui->Panel19->isVisible());
+    EXPECT_TRUE(Form2->ui->Panel14->isVisible());
+    EXPECT_GE(Form2->ui->Panel14->height(), panel->height());
+    auto *run = panel->findChild<QPushButton *>("Button72");
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->text(), "コード作成");
+
+    // The drawer button closes both; the next press opens the main page.
+    QTest::mouseClick(Form2->ui->SpeedButton1, Qt::LeftButton);
+    EXPECT_FALSE(Form2->ui->Panel14->isVisible());
+    QTest::mouseClick(Form2->ui->SpeedButton1, Qt::LeftButton);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(Form2->ui->PanelMainMenu->isVisible());
+
+    // "NCcode保存" on the file page: save-only mode, the drawer stays open.
+    QTest::mouseClick(Form2->drawerButton("Button20"), Qt::LeftButton);
+    QTest::mouseClick(Form2->drawerButton("Button36"), Qt::LeftButton);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(run->text(), "コード保存");
+    EXPECT_FALSE(Form2->ui->Panel15->isVisible());
+    EXPECT_TRUE(Form2->ui->Panel14->isVisible());
+
+    // The make-code run from the engrave page ends in the engraver window.
+    QTest::mouseClick(Form2->ui->SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(Form2->ui->SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(Form2->drawerButton("Button24"), Qt::LeftButton);
+    QTest::mouseClick(Form2->drawerButton("Button54"), Qt::LeftButton);
+    platform.messages.clear();
+    QTest::mouseClick(run, Qt::LeftButton);
+    ASSERT_FALSE(platform.messages.isEmpty());
+    EXPECT_TRUE(platform.messages.last().startsWith("NCCode:")) << platform.messages.last().toStdString();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(Form2->ui->Panel14->isVisible());
+    EXPECT_TRUE(app.isWindowVisible(Window::Engraver));
+    EXPECT_FALSE(Form2->isVisible());
+}
