@@ -1,0 +1,168 @@
+#include "Fill.h"
+
+#include "Bitmap.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace velisto {
+
+namespace {
+
+// Union-find over provisional labels; the root of a set is its smallest member.
+struct LabelSets {
+    std::vector<std::int32_t> parent;
+
+    std::int32_t make()
+    {
+        parent.push_back(std::int32_t(parent.size()));
+        return parent.back();
+    }
+    std::int32_t find(std::int32_t a)
+    {
+        while (parent[a] != a) {
+            parent[a] = parent[parent[a]];
+            a = parent[a];
+        }
+        return a;
+    }
+    void join(std::int32_t a, std::int32_t b)
+    {
+        a = find(a);
+        b = find(b);
+        if (a == b)
+            return;
+        if (a < b)
+            parent[b] = a;
+        else
+            parent[a] = b;
+    }
+};
+
+constexpr std::int32_t kWall = 1;
+constexpr std::int32_t kFirstLabel = 3;
+
+} // namespace
+
+void MyFloodBase(DesignState &s, bool /*border2*/)
+{
+    const int w = std::min(s.bmp1.width(), kPlaneSide);
+    const int h = std::min(s.bmp1.height(), kPlaneSide);
+    if (w <= 0 || h <= 0)
+        return;
+    thread_local LabelSets sets;
+    sets.parent.clear();
+
+    // First pass, column by column (the plane's contiguous direction): each
+    // vertical run of fillable cells takes one provisional label, joined with
+    // the labels of the run's left neighbours.
+    for (int x = 0; x < w; ++x) {
+        std::int32_t *col = s.dataAry.column(x);
+        const std::int32_t *left = x > 0 ? s.dataAry.column(x - 1) : nullptr;
+        int y = 0;
+        while (y < h) {
+            if (col[y] == kWall) {
+                ++y;
+                continue;
+            }
+            const std::int32_t label = sets.make();
+            for (; y < h && col[y] != kWall; ++y) {
+                col[y] = label + kFirstLabel;
+                if (left && left[y] != kWall)
+                    sets.join(label, left[y] - kFirstLabel);
+            }
+        }
+    }
+
+    // Second pass: every provisional label becomes its set's final label,
+    // numbered from 3 in order of first appearance.
+    // A parent is never larger than its child, so walking upwards in index
+    // order finds every parent already resolved to -(final label).
+    std::vector<std::int32_t> &parent = sets.parent;
+    std::int32_t next = kFirstLabel;
+    for (std::size_t i = 0; i < parent.size(); ++i) {
+        if (parent[i] == std::int32_t(i))
+            parent[i] = -(next++);
+        else
+            parent[i] = parent[parent[i]];
+    }
+    for (int x = 0; x < w; ++x) {
+        std::int32_t *col = s.dataAry.column(x);
+        for (int y = 0; y < h; ++y)
+            if (col[y] != kWall)
+                col[y] = -parent[col[y] - kFirstLabel];
+    }
+}
+
+bool MyFloodFill(DesignState &s, int x0, int y0, bool new_)
+{
+    const int w = std::min(s.bmp1.width(), kPlaneSide);
+    const int h = std::min(s.bmp1.height(), kPlaneSide);
+    if (x0 < 0 || y0 < 0 || x0 >= w || y0 >= h)
+        return false;
+
+    // The region: the 4-connected cells whose ink differs from v, v being the
+    // value the region takes. A scanline fill over vertical runs; a filled
+    // cell holds v and so is a wall from then on.
+    const std::uint8_t v = s.BmpAry1(x0, y0) == 1 ? 0 : 1;
+    struct Run { int x, top, bottom; }; // rows top..bottom inclusive
+    thread_local std::vector<Run> runs;
+    thread_local std::vector<std::pair<int, int>> seeds;
+    runs.clear();
+    seeds.clear();
+    seeds.emplace_back(x0, y0);
+    while (!seeds.empty()) {
+        const auto [x, y] = seeds.back();
+        seeds.pop_back();
+        std::uint8_t *col = s.BmpAry1.column(x);
+        if (col[y] == v)
+            continue;
+        int top = y, bottom = y;
+        while (top > 0 && col[top - 1] != v)
+            --top;
+        while (bottom + 1 < h && col[bottom + 1] != v)
+            ++bottom;
+        std::fill(col + top, col + bottom + 1, v);
+        runs.push_back({x, top, bottom});
+        for (const int nx : {x - 1, x + 1}) {
+            if (nx < 0 || nx >= w)
+                continue;
+            const std::uint8_t *n = s.BmpAry1.column(nx);
+            for (int ny = top; ny <= bottom; ++ny) {
+                if (n[ny] == v)
+                    continue;
+                seeds.emplace_back(nx, ny);
+                while (ny + 1 <= bottom && n[ny + 1] != v)
+                    ++ny;
+            }
+        }
+    }
+
+    if (new_) {
+        for (int x = 0; x < w; ++x)
+            std::fill(s.BmpAry1.column(x), s.BmpAry1.column(x) + h, std::uint8_t(0));
+        for (const Run &r : runs)
+            std::fill(s.BmpAry1.column(r.x) + r.top, s.BmpAry1.column(r.x) + r.bottom + 1, v);
+    }
+
+    // Repaint the region's pixels (and no other) from the planes.
+    colour::Word *base = rowWords(s.bmp1, 0);
+    const qsizetype stride = s.bmp1.bytesPerLine() / 4;
+    const colour::Word inkBase = v ? colour::kInk : colour::kEmpty;
+    for (const Run &r : runs) {
+        const std::uint8_t *frame = s.BmpAryWaku.column(r.x);
+        const std::uint8_t *material = s.BmpAryInzai.column(r.x);
+        colour::Word *px = base + r.top * stride + r.x;
+        for (int y = r.top; y <= r.bottom; ++y, px += stride) {
+            colour::Word out = inkBase;
+            if (frame[y] == 1)
+                out += colour::kRedAddition;
+            else if (material[y] == 0)
+                out += colour::kBlueAddition;
+            *px = out;
+        }
+    }
+    return true;
+}
+
+} // namespace velisto
