@@ -106,8 +106,10 @@ bool MyFloodFill(DesignState &s, int x0, int y0, bool new_)
     // cell holds v and so is a wall from then on.
     const std::uint8_t v = s.BmpAry1(x0, y0) == 1 ? 0 : 1;
     struct Run { int x, top, bottom; }; // rows top..bottom inclusive
-    thread_local std::vector<Run> runs;
-    thread_local std::vector<std::pair<int, int>> seeds;
+    thread_local std::vector<Run> runsStore;
+    thread_local std::vector<std::pair<int, int>> seedsStore;
+    std::vector<Run> &runs = runsStore;
+    std::vector<std::pair<int, int>> &seeds = seedsStore;
     runs.clear();
     seeds.clear();
     seeds.emplace_back(x0, y0);
@@ -138,30 +140,53 @@ bool MyFloodFill(DesignState &s, int x0, int y0, bool new_)
         }
     }
 
-    if (new_) {
-        for (int x = 0; x < w; ++x)
-            std::fill(s.BmpAry1.column(x), s.BmpAry1.column(x) + h, std::uint8_t(0));
-        for (const Run &r : runs)
-            std::fill(s.BmpAry1.column(r.x) + r.top, s.BmpAry1.column(r.x) + r.bottom + 1, v);
+    // Repaint the region's pixels (and no other) from the planes, in tiles of
+    // kTile columns over the region's bounding box so that each row segment
+    // of the raster is visited once. The mask marks the region; it is all
+    // zero between calls.
+    thread_local Plane maskStore;
+    Plane &mask = maskStore;
+    int left = w, right = -1, top = h, bottom = -1;
+    for (const Run &r : runs) {
+        std::fill(mask.column(r.x) + r.top, mask.column(r.x) + r.bottom + 1, std::uint8_t(1));
+        left = std::min(left, r.x);
+        right = std::max(right, r.x);
+        top = std::min(top, r.top);
+        bottom = std::max(bottom, r.bottom);
     }
-
-    // Repaint the region's pixels (and no other) from the planes.
+    if (new_) {
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t *ink = s.BmpAry1.column(x);
+            const std::uint8_t *m = mask.column(x);
+            for (int y = 0; y < h; ++y)
+                ink[y] = m[y] ? v : std::uint8_t(0);
+        }
+    }
+    constexpr int kTile = 16;
     colour::Word *base = rowWords(s.bmp1, 0);
     const qsizetype stride = s.bmp1.bytesPerLine() / 4;
     const colour::Word inkBase = v ? colour::kInk : colour::kEmpty;
-    for (const Run &r : runs) {
-        const std::uint8_t *frame = s.BmpAryWaku.column(r.x);
-        const std::uint8_t *material = s.BmpAryInzai.column(r.x);
-        colour::Word *px = base + r.top * stride + r.x;
-        for (int y = r.top; y <= r.bottom; ++y, px += stride) {
-            colour::Word out = inkBase;
-            if (frame[y] == 1)
-                out += colour::kRedAddition;
-            else if (material[y] == 0)
-                out += colour::kBlueAddition;
-            *px = out;
+    const std::uint8_t *const maskCells = mask.data();
+    const std::uint8_t *const frameCells = s.BmpAryWaku.data();
+    const std::uint8_t *const materialCells = s.BmpAryInzai.data();
+    for (int x0 = left; x0 <= right; x0 += kTile) {
+        const int n = std::min(kTile, right + 1 - x0);
+        const std::size_t first = std::size_t(x0) * kPlaneSide;
+        for (int y = top; y <= bottom; ++y) {
+            colour::Word *row = base + y * stride + x0;
+            for (int k = 0; k < n; ++k) {
+                const std::size_t cell = first + std::size_t(k) * kPlaneSide + y;
+                const bool onFrame = frameCells[cell] == 1;
+                const bool outside = materialCells[cell] == 0;
+                const colour::Word out = inkBase + (onFrame ? colour::kRedAddition : 0u)
+                    + (!onFrame && outside ? colour::kBlueAddition : 0u);
+                // Pixels outside the region keep their word.
+                row[k] = maskCells[cell] ? out : row[k];
+            }
         }
     }
+    for (const Run &r : runs)
+        std::fill(mask.column(r.x) + r.top, mask.column(r.x) + r.bottom + 1, std::uint8_t(0));
     return true;
 }
 

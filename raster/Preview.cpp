@@ -29,12 +29,18 @@ void printingMap(DesignState &s, int w, int h, std::uint8_t *prints, int pitch)
         const std::uint8_t *frame = s.BmpAryWaku.column(x);
         std::uint8_t *hori = s.BmpAryHori.column(x);
         std::uint8_t *out = prints + (x + 1) * pitch + 1;
+        // Branch-free with 0/1 bytes, so that the loop vectorises.
         for (int y = 0; y < h; ++y) {
             std::uint8_t p = Frame ? std::uint8_t(ink[y] == 1) : std::uint8_t(ink[y] != 1);
-            if (Floating)
-                p = floating[y] == 1 ? std::uint8_t(Frame) : p;
-            p = material[y] == 0 ? std::uint8_t(0) : p;
-            p = frame[y] == 1 ? std::uint8_t(1) : p;
+            if (Floating) {
+                // The floating selection counts as ink: prints with a frame, not without.
+                if (Frame)
+                    p |= std::uint8_t(floating[y] == 1);
+                else
+                    p &= std::uint8_t(floating[y] != 1);
+            }
+            p &= std::uint8_t(material[y] != 0);
+            p |= std::uint8_t(frame[y] == 1);
             hori[y] = p;
             out[y] = p;
         }
@@ -90,28 +96,40 @@ void preview(DesignState &s, bool panel4Visible)
         }
     }
 
-    // Pass 3: paint the preview column by column.
+    // Pass 3: paint the preview in tiles of kTile columns, so that each row
+    // segment of the bitmap is written once as a whole.
     using namespace previewcolour;
+    constexpr int kTile = 16;
     colour::Word *base = rowWords(s.bmp5, 0);
     const qsizetype stride = s.bmp5.bytesPerLine() / 4;
-    buf.column.resize(h);
-    std::uint8_t *pm = buf.column.data();
-    for (int x = 0; x < w; ++x) {
-        // Padded column index of x is x + 1.
-        const std::uint8_t *a = buf.reach4.data() + std::size_t(x) * h;     // x - 1
-        const std::uint8_t *b = buf.reach4.data() + std::size_t(x + 1) * h; // x
-        const std::uint8_t *c = buf.reach4.data() + std::size_t(x + 2) * h; // x + 1
-        const std::uint8_t *d = buf.reach3.data() + std::size_t(x + 3) * h; // x + 2
-        for (int y = 0; y < h; ++y)
-            pm[y] = a[y] & b[y] & c[y] & d[y];
-        const std::uint8_t *floating = s.BmpAry4.column(x);
-        colour::Word *px = base + x;
-        if (panel4Visible) {
-            for (int y = 0; y < h; ++y, px += stride)
-                *px = pm[y] ? (floating[y] == 1 ? kPrintsFloating : kPrints) : kBlank;
-        } else {
-            for (int y = 0; y < h; ++y, px += stride)
-                *px = pm[y] ? kPrints : kBlank;
+    buf.column.resize(std::size_t(kTile) * h);
+    for (int x0 = 0; x0 < w; x0 += kTile) {
+        const int n = std::min(kTile, w - x0);
+        for (int k = 0; k < n; ++k) {
+            const int x = x0 + k; // padded column index of x is x + 1
+            const std::uint8_t *a = buf.reach4.data() + std::size_t(x) * h;     // x - 1
+            const std::uint8_t *b = buf.reach4.data() + std::size_t(x + 1) * h; // x
+            const std::uint8_t *c = buf.reach4.data() + std::size_t(x + 2) * h; // x + 1
+            const std::uint8_t *d = buf.reach3.data() + std::size_t(x + 3) * h; // x + 2
+            std::uint8_t *pm = buf.column.data() + std::size_t(k) * h;
+            if (panel4Visible) {
+                // 2 marks a printing pixel of the floating selection.
+                const std::uint8_t *floating = s.BmpAry4.column(x);
+                for (int y = 0; y < h; ++y) {
+                    const std::uint8_t printing = a[y] & b[y] & c[y] & d[y];
+                    pm[y] = std::uint8_t(printing + (printing & std::uint8_t(floating[y] == 1)));
+                }
+            } else {
+                for (int y = 0; y < h; ++y)
+                    pm[y] = a[y] & b[y] & c[y] & d[y];
+            }
+        }
+        const colour::Word words[3] = {kBlank, kPrints, kPrintsFloating};
+        const std::uint8_t *pm = buf.column.data();
+        for (int y = 0; y < h; ++y) {
+            colour::Word *row = base + y * stride + x0;
+            for (int k = 0; k < n; ++k)
+                row[k] = words[pm[std::size_t(k) * h + y]];
         }
     }
 }
