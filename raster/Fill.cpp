@@ -3,6 +3,7 @@
 #include "Bitmap.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace velisto {
@@ -120,30 +121,31 @@ bool MyFloodFill(DesignState &s, int x0, int y0, bool new_)
         if (col[y] == v)
             continue;
         int top = y, bottom = y;
+        col[y] = v;
         while (top > 0 && col[top - 1] != v)
-            --top;
+            col[--top] = v;
         while (bottom + 1 < h && col[bottom + 1] != v)
-            ++bottom;
-        std::fill(col + top, col + bottom + 1, v);
+            col[++bottom] = v;
         runs.push_back({x, top, bottom});
+        // One seed for each stretch of fillable cells beside the run.
         for (const int nx : {x - 1, x + 1}) {
             if (nx < 0 || nx >= w)
                 continue;
             const std::uint8_t *n = s.BmpAry1.column(nx);
+            bool open = false;
             for (int ny = top; ny <= bottom; ++ny) {
-                if (n[ny] == v)
-                    continue;
-                seeds.emplace_back(nx, ny);
-                while (ny + 1 <= bottom && n[ny + 1] != v)
-                    ++ny;
+                const bool fillable = n[ny] != v;
+                if (fillable && !open)
+                    seeds.emplace_back(nx, ny);
+                open = fillable;
             }
         }
     }
 
-    // Repaint the region's pixels (and no other) from the planes, in tiles of
-    // kTile columns over the region's bounding box so that each row segment
-    // of the raster is visited once. The mask marks the region; it is all
-    // zero between calls.
+    // Repaint the region's pixels (and no other) from the planes, in bands
+    // of 8 rows: within a band the raster rows stay in the first-level cache
+    // while each plane column gives one 8-byte segment. The mask marks the
+    // region; it is all zero between calls.
     thread_local Plane maskStore;
     Plane &mask = maskStore;
     int left = w, right = -1, top = h, bottom = -1;
@@ -162,26 +164,37 @@ bool MyFloodFill(DesignState &s, int x0, int y0, bool new_)
                 ink[y] = m[y] ? v : std::uint8_t(0);
         }
     }
-    constexpr int kTile = 16;
     colour::Word *base = rowWords(s.bmp1, 0);
     const qsizetype stride = s.bmp1.bytesPerLine() / 4;
     const colour::Word inkBase = v ? colour::kInk : colour::kEmpty;
     const std::uint8_t *const maskCells = mask.data();
     const std::uint8_t *const frameCells = s.BmpAryWaku.data();
     const std::uint8_t *const materialCells = s.BmpAryInzai.data();
-    for (int x0 = left; x0 <= right; x0 += kTile) {
-        const int n = std::min(kTile, right + 1 - x0);
-        const std::size_t first = std::size_t(x0) * kPlaneSide;
-        for (int y = top; y <= bottom; ++y) {
-            colour::Word *row = base + y * stride + x0;
-            for (int k = 0; k < n; ++k) {
-                const std::size_t cell = first + std::size_t(k) * kPlaneSide + y;
-                const bool onFrame = frameCells[cell] == 1;
-                const bool outside = materialCells[cell] == 0;
-                const colour::Word out = inkBase + (onFrame ? colour::kRedAddition : 0u)
-                    + (!onFrame && outside ? colour::kBlueAddition : 0u);
-                // Pixels outside the region keep their word.
-                row[k] = maskCells[cell] ? out : row[k];
+    constexpr int kBand = 8;
+    for (int y0 = top; y0 <= bottom; y0 += kBand) {
+        const int n = std::min(kBand, bottom + 1 - y0);
+        colour::Word *band = base + y0 * stride;
+        for (int x = left; x <= right; ++x) {
+            const std::size_t first = std::size_t(x) * kPlaneSide + y0;
+            std::uint64_t any = 0;
+            if (n == kBand)
+                std::memcpy(&any, maskCells + first, sizeof any);
+            else
+                for (int j = 0; j < n; ++j)
+                    any |= maskCells[first + j];
+            if (!any)
+                continue;
+            colour::Word *px = band + x;
+            for (int j = 0; j < n; ++j, px += stride) {
+                const std::size_t cell = first + j;
+                if (!maskCells[cell])
+                    continue;
+                colour::Word out = inkBase;
+                if (frameCells[cell] == 1)
+                    out += colour::kRedAddition;
+                else if (materialCells[cell] == 0)
+                    out += colour::kBlueAddition;
+                *px = out;
             }
         }
     }
