@@ -1,7 +1,7 @@
 #include "Preview.h"
 
 #include "Bitmap.h"
-#include "SealSizes.h"
+#include "Rounding.h"
 #include "../ordering/ShopProtocol.h"
 
 #include <algorithm>
@@ -57,7 +57,8 @@ void preview(DesignState &s, bool panel4Visible)
     if (w <= 0 || h <= 0)
         return;
 
-    const bool frame = seal::waku_hanbetsu(s);
+    // The frame probe's cell: the middle of the ring's top band.
+    const bool frame = s.BmpAryWaku.get(roundInt(w / 2.0), 25) != 0;
 
     // Pass 1: the printing map, into the carve map and into a buffer padded by
     // one column/row before and two after with "prints" (outside the raster
