@@ -67,10 +67,13 @@ void MyFloodBase(DesignState &s, bool /*border2*/)
                 continue;
             }
             const std::int32_t label = sets.make();
+            std::int32_t joined = kWall; // the left run last joined: one join per run pair
             for (; y < h && col[y] != kWall; ++y) {
                 col[y] = label + kFirstLabel;
-                if (left && left[y] != kWall)
+                if (left && left[y] != kWall && left[y] != joined) {
                     sets.join(label, left[y] - kFirstLabel);
+                    joined = left[y];
+                }
             }
         }
     }
