@@ -95,3 +95,20 @@ static void BM_MyFloodBase_Dense520(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 520 * 520);
 }
 BENCHMARK(BM_MyFloodBase_Dense520);
+
+// A fill of the whole raster (an empty 520 design with its blank and ring):
+// each click toggles every pixel, so the state needs no restoring.
+static void BM_MyFloodFill_Whole520(benchmark::State &state)
+{
+    DesignState s;
+    s.create();
+    s.bmp1 = makeBitmap(520, 520, colour::kEmpty);
+    kakuwaku(s, 24, 24, 0.5);
+    MyClearner(s);
+    for (auto _ : state) {
+        MyFloodFill(s, 260, 260, false);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 520 * 520);
+}
+BENCHMARK(BM_MyFloodFill_Whole520);

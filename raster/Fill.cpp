@@ -41,6 +41,8 @@ struct LabelSets {
 };
 
 constexpr std::int32_t kWall = 1;
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 constexpr std::int32_t kFirstLabel = 3;
 
 } // namespace
@@ -136,7 +138,28 @@ bool MyFloodFill(DesignState &s, int x0, int y0, bool new_)
                 continue;
             const std::uint8_t *n = s.BmpAry1.column(nx);
             bool open = false;
-            for (int ny = top; ny <= bottom; ++ny) {
+            int ny = top;
+            // Eight cells at a time where they are all walls, or all
+            // fillable within an open stretch.
+            for (; ny + 8 <= bottom + 1; ny += 8) {
+                std::uint64_t cells;
+                std::memcpy(&cells, n + ny, sizeof cells);
+                const std::uint64_t diff = cells ^ (kOnes * v); // non-zero byte: fillable
+                if (diff == 0) {
+                    open = false;
+                    continue;
+                }
+                const bool noWall = ((diff - kOnes) & ~diff & kHighBits) == 0;
+                if (noWall && open)
+                    continue;
+                for (int k = 0; k < 8; ++k) {
+                    const bool fillable = n[ny + k] != v;
+                    if (fillable && !open)
+                        seeds.emplace_back(nx, ny + k);
+                    open = fillable;
+                }
+            }
+            for (; ny <= bottom; ++ny) {
                 const bool fillable = n[ny] != v;
                 if (fillable && !open)
                     seeds.emplace_back(nx, ny);
