@@ -129,6 +129,17 @@ bool MyFloodFill(DesignState &s, int x0, int y0, bool new_)
         col[y] = v;
         while (top > 0 && col[top - 1] != v)
             col[--top] = v;
+        // Downwards eight cells at a time while none of them is a wall.
+        const std::uint64_t walls = kOnes * v;
+        while (bottom + 9 <= h) {
+            std::uint64_t cells;
+            std::memcpy(&cells, col + bottom + 1, sizeof cells);
+            const std::uint64_t diff = cells ^ walls;
+            if (((diff - kOnes) & ~diff & kHighBits) != 0)
+                break; // a wall among them
+            std::memcpy(col + bottom + 1, &walls, sizeof walls);
+            bottom += 8;
+        }
         while (bottom + 1 < h && col[bottom + 1] != v)
             col[++bottom] = v;
         runs.push_back({x, top, bottom});
