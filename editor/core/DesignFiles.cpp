@@ -1,0 +1,208 @@
+#include "DesignFiles.h"
+
+#include "Bitmap.h"
+#include "Normalisers.h"
+#include "PictureGuard.h"
+#include "Preview.h"
+#include "SealSizes.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+
+namespace velisto::files {
+
+QString refusalText() { return QStringLiteral("当アプリのファイルではありません"); }
+
+QString autosaveFileName() { return QStringLiteral("velisto.png"); }
+
+QString autosavePath() { return QDir(platform().downloadsDir()).filePath(autosaveFileName()); }
+
+int sizeIndexForSide(int side)
+{
+    for (int i = 0; i < seal::kSizeCount; ++i)
+        if (seal::sideForIndex(i) == side)
+            return i;
+    return -1;
+}
+
+QString designFileName(const QString &chosen)
+{
+    const QString ending = chosen.right(4);
+    if (ending != QLatin1String(".png") && ending != QLatin1String(".bmp"))
+        return chosen + QLatin1String(".png");
+    return chosen;
+}
+
+QByteArray pictureFormat(const QString &name)
+{
+    return name.endsWith(QLatin1String(".bmp")) ? QByteArrayLiteral("BMP") : QByteArrayLiteral("PNG");
+}
+
+void savePicture(const QImage &picture, const QString &path, const QByteArray &format)
+{
+    if (picture.isNull())
+        throw VelistoError(QStringLiteral("Cannot save \"%1\": the picture is empty").arg(path));
+    QImageWriter writer(path, format);
+    if (!writer.write(picture))
+        throw VelistoError(QStringLiteral("Cannot save \"%1\": %2").arg(path, writer.errorString()));
+}
+
+namespace {
+
+FileDialogRequest requestFor(QString &fileName)
+{
+    if (fileName.isEmpty())
+        fileName = QStringLiteral("*.png");
+    FileDialogRequest request;
+    request.fileName = fileName;
+    return request;
+}
+
+// The refusal: message, overlay emptied at the raster's size, the raster
+// re-normalised from its own pixels.
+void refuse(DesignState &s)
+{
+    platform().showMessage(refusalText());
+    s.bmp3 = makeBitmap(s.bmp1.width(), s.bmp1.height(), colour::kTransparent);
+    MyClearner(s);
+}
+
+} // namespace
+
+FileDialogRequest openDialogRequest(FileDialogState &state) { return requestFor(state.openFileName); }
+
+FileDialogRequest saveDialogRequest(FileDialogState &state) { return requestFor(state.saveFileName); }
+
+QString FileReadResult::frameCaption() const
+{
+    return frame ? QStringLiteral("白文") : QStringLiteral("朱文");
+}
+
+FileReadResult file_read(DesignState &s)
+{
+    const QImage &picture = s.bmp3;
+    const int side = picture.width();
+    const int index = picture.width() == picture.height() ? sizeIndexForSide(side) : -1;
+    if (index < 0 || !fitsPlanes(picture.size())) {
+        refuse(s);
+        return {};
+    }
+
+    s.bmp1 = toBitmapFormat(picture).copy();
+    for (int y = 0; y < side; ++y) {
+        const colour::Word *row = rowWords(std::as_const(s.bmp1), y);
+        for (int x = 0; x < side; ++x) {
+            const colour::Decoded d = colour::decode(row[x]);
+            s.BmpAry1(x, y) = d.ink ? 1 : 0;
+            s.BmpAryInzai(x, y) = d.inside ? 1 : 0;
+            s.BmpAryWaku(x, y) = d.frame ? 1 : 0;
+        }
+    }
+    MyClearner(s);
+
+    s.bmp3 = makeBitmap(s.bmp1.width(), s.bmp1.height(), colour::kTransparent);
+    MyClearner2(s);
+    s.bmp1bak = s.bmp1.copy();
+    s.bmp1prebak = s.bmp1.copy();
+
+    FileReadResult result;
+    result.accepted = true;
+    result.sizeIndex = index;
+    // A square blank reopens with its square size where the side has one.
+    if (seal::kakumaru_hanbetsu(s)) {
+        const int square = seal::indexForSide(side, true);
+        if (square >= 0)
+            result.sizeIndex = square;
+    }
+    result.frame = seal::waku_hanbetsu(s);
+    return result;
+}
+
+bool loadDesignPicture(DesignState &s, const QString &path)
+{
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (size.isValid() && !fitsPlanes(size))
+        return false;
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        throw VelistoError(QStringLiteral("Cannot read the picture \"%1\": %2").arg(path, reader.errorString()));
+    const std::optional<QImage> accepted = acceptDesignPicture(picture);
+    if (!accepted)
+        return false;
+    s.bmp3 = *accepted;
+    return true;
+}
+
+std::optional<FileReadResult> MenuItem6Click(DesignState &s, FileDialogState &dialogs)
+{
+    const std::optional<QString> path = platform().openFile(openDialogRequest(dialogs));
+    if (!path)
+        return std::nullopt;
+    dialogs.openFileName = *path;
+    if (!loadDesignPicture(s, *path)) {
+        refuse(s);
+        return FileReadResult{};
+    }
+    return file_read(s);
+}
+
+bool MenuItem7Click(const DesignState &s, FileDialogState &dialogs)
+{
+    const std::optional<QString> path = platform().saveFile(saveDialogRequest(dialogs));
+    if (!path)
+        return false;
+    dialogs.saveFileName = *path;
+    const QString name = designFileName(*path);
+    savePicture(s.bmp1, name, pictureFormat(name));
+    return true;
+}
+
+void Button56Click(const DesignState &s) { savePicture(s.bmp1, autosavePath(), QByteArrayLiteral("PNG")); }
+
+FileReadResult Button57Click(DesignState &s)
+{
+    const QString path = autosavePath();
+    if (!QFileInfo(path).isFile())
+        return {};
+    bool loaded = false;
+    try {
+        loaded = loadDesignPicture(s, path);
+    } catch (const VelistoError &) {
+        loaded = false;
+    }
+    if (!loaded) {
+        refuse(s);
+        return {};
+    }
+    return file_read(s);
+}
+
+QImage impressionImage(const QImage &bmp5)
+{
+    const int side = std::max(bmp5.width() - 40, 0);
+    QImage out = makeBitmap(side, side, 0xFFFFFFFFu);
+    const QImage source = toBitmapFormat(bmp5);
+    const int rows = std::min(side, source.height() - 20);
+    for (int y = 0; y < rows; ++y) {
+        const colour::Word *from = rowWords(source, y + 20) + 20;
+        std::copy(from, from + side, rowWords(out, y));
+    }
+    return out;
+}
+
+bool Button51Click(DesignState &s, FileDialogState &dialogs, bool panel4Visible)
+{
+    const std::optional<QString> path = platform().saveFile(saveDialogRequest(dialogs));
+    if (!path)
+        return false;
+    dialogs.saveFileName = *path;
+    const QString name = designFileName(*path);
+    preview(s, panel4Visible);
+    savePicture(impressionImage(s.bmp5), name, pictureFormat(name));
+    return true;
+}
+
+} // namespace velisto::files
