@@ -1,6 +1,7 @@
 #include "TForm2.h"
 
 #include "ErrorGuard.h"
+#include "ImpressionPrinter.h"
 #include "NcSettingsPanel.h"
 #include "Platform.h"
 #include "Rounding.h"
@@ -125,6 +126,14 @@ void TForm2::bindDrawer()
     bind("Button29", [this] { core.Button29Click(); });
     bind("Button37", [this] { core.Button37Click(); });
     bind("Button52", [this] { core.Button52Click(); });
+    bind("Button25", [this] { // "ファイルを開く"
+        core.closeDrawer();
+        MenuItem6Click();
+    });
+    bind("Button26", [this] { // "ファイルに保存"
+        core.closeDrawer();
+        MenuItem7Click();
+    });
     bind("Button54", [this] { // "彫刻": the panel in make-and-engrave mode
         core.drawer.hide(DrawerPage::Panel19);
         Panel26->MenuItem23Click();
@@ -133,6 +142,10 @@ void TForm2::bindDrawer()
     bind("Button36", [this] { // "NCcode保存": the panel in save-only mode
         Panel26->MenuItem9Click();
         core.drawer.Panel26Visible = true;
+    });
+    bind("Button27", [this] { // "印刷"
+        core.closeDrawer();
+        MenuItem10Click();
     });
     const char *penButtons[] = {"Button63", "Button64", "Button65", "Button66", "Button67", "Button68"};
     const int penIndexes[] = {0, 1, 2, 3, 4, 9};
@@ -143,7 +156,7 @@ void TForm2::bindDrawer()
     for (int i = 0; i < 3; ++i)
         bind(stepButtons[i], [this, index = stepIndexes[i]] { core.setMoveStepIndex(index); });
     // Commands of windows and tools not in this build yet.
-    for (const char *name : {"Button25", "Button26", "Button27", "Button28", "Button12", "Button30",
+    for (const char *name : {"Button28", "Button12", "Button30",
                              "Button31", "Button32", "Button34", "Button53", "Button46", "Button44",
                              "Button45", "Button35", "Button48", "Button49"})
         drawerButton(name)->setEnabled(false);
@@ -193,19 +206,42 @@ void TForm2::Button38Click()
     syncControls();
 }
 
-void TForm2::MenuItem6Click() {}
-void TForm2::MenuItem7Click() {}
+void TForm2::applyFileRead(const velisto::files::FileReadResult &r)
+{
+    if (r.accepted) {
+        core.Panel7.ComboBox2 = r.sizeIndex;
+        core.Button38Caption = r.frameCaption();
+        core.preX = core.preY = -1;
+        core.x00 = core.y00 = -1;
+    }
+    syncControls();
+}
+
+void TForm2::MenuItem6Click()
+{
+    if (const auto r = velisto::files::MenuItem6Click(core.design, dialogs))
+        applyFileRead(*r);
+}
+
+void TForm2::MenuItem7Click() { velisto::files::MenuItem7Click(core.design, dialogs); }
 void TForm2::MenuItem10Click() { Button14Click(); }
 void TForm2::MenuItem11Click() {}
-void TForm2::Button14Click() {}
-void TForm2::Button51Click() {}
+void TForm2::Button14Click() { velisto::files::Button14Click(core.design, core.Panel4Visible); }
+void TForm2::Button51Click() { velisto::files::Button51Click(core.design, dialogs, core.Panel4Visible); }
 void TForm2::Button53Click() {}
-void TForm2::Button56Click() {}
+void TForm2::Button56Click() { velisto::files::Button56Click(core.design); }
 void TForm2::openCartPage() {}
 
 void TForm2::Button57Click()
 {
-    // Without an autosave the default design: the empty-name compose.
+    // The autosaved design when there is one the loader accepts; otherwise
+    // the default design, the empty-name compose.
+    velisto::files::FileReadResult restored;
+    guarded([&] { restored = velisto::files::Button57Click(core.design); });
+    if (restored.accepted) {
+        applyFileRead(restored);
+        return;
+    }
     core.Panel7.Edit1.clear();
     core.Panel7.Edit2.clear();
     core.Button1Click();

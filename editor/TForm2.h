@@ -1,5 +1,6 @@
 #pragma once
 // The editor window: a thin window over EditorCore.
+#include "DesignFiles.h"
 #include "EditorCore.h"
 #include "Forms.h"
 
@@ -26,6 +27,7 @@ public:
 
     std::unique_ptr<Ui::TForm2> ui;
     velisto::EditorCore core;
+    velisto::files::FileDialogState dialogs; // the open and save dialogs' file names
     velisto::engraving::NcSettingsPanel *Panel26 = nullptr; // NC settings panel, in the drawer
 
     void FormCreate();
@@ -64,6 +66,8 @@ protected:
 
 private:
     void layoutPanels();
+    // Shows what an accepted design file means for the window.
+    void applyFileRead(const velisto::files::FileReadResult &r);
     void bindDrawer();
     void embedNcPanel();
     std::array<QRadioButton *, velisto::kRadioCount> radios_{};

@@ -371,3 +371,17 @@ TEST_F(Paint, PreviewModePaintsThePreviewWithTheOverlayUnlessTransforming)
         EXPECT_EQ(wordAt(target, 10, 10) == kOverlayLifted, !transforming);
     }
 }
+
+TEST_F(Paint, FillTogglesTheStrokeUnderThePointer)
+{
+    stroke({{60, 100}, {60, 100}, {90, 100}});
+    const QImage withStroke = core.design.bmp1.copy();
+    core.checkRadio(Radio::RadioButton3);
+    click({70, 100});
+    EXPECT_EQ(ink(70, 100), 0);
+    EXPECT_EQ(ink(85, 99), 0);
+    EXPECT_EQ(core.design.bmp1bak, withStroke);
+    EXPECT_TRUE(core.isChecked(Radio::RadioButton2));
+    core.Button8Click();
+    EXPECT_EQ(ink(70, 100), 1);
+}
