@@ -216,8 +216,12 @@ void EditorCore::PaintBox1MouseUp(const ShiftState &st, QPointF position)
         panStep();
     if (mode == Mode::Pen)
         penEnd();
-    if (mode == Mode::Nuri)
+    if (mode == Mode::Nuri) {
+        // A fill release is nothing else, also when the click was outside
+        // the raster and no fill ran (a fill leaves the pen tool checked).
         fill();
+        return;
+    }
     if (isChecked(Radio::RadioButton7))
         lineClick(alternate, st.shift, st.ctrl);
     // The selection and corner tools (polygon, point, rectangle, corner

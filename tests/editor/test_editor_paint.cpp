@@ -301,6 +301,13 @@ TEST_F(Paint, FillOutsideTheRasterChangesNothing)
         EXPECT_EQ(core.design.bmp1prebak, prebak);
         EXPECT_EQ(core.design.BmpAry1, ink);
     }
+    // With Alt outside the raster the line tool takes no first click either.
+    core.checkRadio(Radio::RadioButton7);
+    ShiftState alt;
+    alt.alt = true;
+    click({-3, 10}, alt);
+    EXPECT_TRUE(core.isChecked(Radio::RadioButton7));
+    EXPECT_EQ(core.preX, -1);
 }
 
 TEST_F(Paint, MoveDragChangesTheOffsetOnly)
