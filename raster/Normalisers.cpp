@@ -12,7 +12,8 @@ void MyClearner(DesignState &s)
     const int w = std::min(bmp.width(), kPlaneSide);
     const int h = std::min(bmp.height(), kPlaneSide);
     // Column-wise, so the planes ([x][y]) are walked contiguously; the
-    // raster rows are few enough to stay in cache.
+    // raster rows are few enough to stay in cache. Branch-free: designs mix
+    // ink and empty pixels too irregularly for the branch predictor.
     Word *base = rowWords(bmp, 0);
     const qsizetype stride = bmp.bytesPerLine() / 4;
     for (int x = 0; x < w; ++x) {
@@ -21,14 +22,11 @@ void MyClearner(DesignState &s)
         const std::uint8_t *material = s.BmpAryInzai.column(x);
         Word *p = base + x;
         for (int y = 0; y < h; ++y, p += stride) {
-            const bool isInkPixel = green(*p) > 128;
-            ink[y] = isInkPixel ? 1 : 0;
-            Word out = isInkPixel ? kInk : kEmpty;
-            if (frame[y] == 1)
-                out += kRedAddition;
-            else if (material[y] == 0)
-                out += kBlueAddition;
-            *p = out;
+            const Word isInkPixel = green(*p) > 128;
+            ink[y] = std::uint8_t(isInkPixel);
+            const Word isFrame = frame[y] == 1;
+            const Word isOutside = (material[y] == 0) & (isFrame ^ 1u);
+            *p = kEmpty + isInkPixel * (kInk - kEmpty) + isFrame * kRedAddition + isOutside * kBlueAddition;
         }
     }
 }
