@@ -13,6 +13,8 @@
 #include "Normalisers.h"
 #include "ProgramDriver.h"
 
+#include "support/DesignFixture.h"
+
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <functional>
@@ -21,22 +23,7 @@ using namespace velisto;
 
 namespace {
 
-void paintDesign(DesignState &s, int side, bool square, const std::function<bool(int, int)> &ink)
-{
-    s.create();
-    s.bmp1 = makeBitmap(side, side, colour::kEmpty);
-    const double mm = (side - 40) / 20.0;
-    if (square)
-        kakuwaku(s, mm, mm, 0.5);
-    else
-        maruwaku(s, mm, mm, 0.5);
-    for (int y = 0; y < side; ++y) {
-        colour::Word *row = rowWords(s.bmp1, y);
-        for (int x = 0; x < side; ++x)
-            row[x] = ink(x, y) ? colour::kInk : colour::kEmpty;
-    }
-    MyClearner(s);
-}
+using test::paintDesign;
 
 // Four characters in a 2 x 2 grid inside the ring: horizontal and vertical
 // bars and a diagonal sweep, a different subset of them in each character.

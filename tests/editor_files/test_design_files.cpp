@@ -5,11 +5,13 @@
 #include "Normalisers.h"
 #include "Preview.h"
 #include "SealSizes.h"
+#include "support/DesignFixture.h"
 #include "support/RecordingPlatform.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+
 #include <gtest/gtest.h>
 
 using namespace velisto;
@@ -21,20 +23,12 @@ namespace {
 DesignState makeDesign(int side, bool square)
 {
     DesignState s;
-    s.create();
-    s.bmp1 = makeBitmap(side, side, colour::kEmpty);
-    const double mm = (side - 40) / 20.0;
-    if (square)
-        kakuwaku(s, mm, mm, 0.5);
-    else
-        maruwaku(s, mm, mm, 0.5);
-    for (int x = side / 3; x < side / 2; ++x)
-        for (int y = side / 3; y < side / 3 + 9; ++y)
-            setWordAt(s.bmp1, x, y, colour::kInk);
-    for (int y = 20; y < 40; ++y)
-        setWordAt(s.bmp1, side / 2 + 3, y, colour::kInk);
-    setWordAt(s.bmp1, 2, 2, colour::kInk); // ink outside the blank
-    MyClearner(s);
+    test::paintDesign(s, side, square, [side](int x, int y) {
+        const bool block = x >= side / 3 && x < side / 2 && y >= side / 3 && y < side / 3 + 9;
+        const bool onRing = x == side / 2 + 3 && y >= 20 && y < 40;
+        const bool outside = x == 2 && y == 2;
+        return block || onRing || outside;
+    });
     return s;
 }
 

@@ -3,6 +3,7 @@
 #include "GrblLineChecker.h"
 #include "Normalisers.h"
 #include "ProgramDriver.h"
+#include "support/DesignFixture.h"
 
 #include <QRegularExpression>
 
@@ -36,21 +37,9 @@ namespace {
 // A dense design: ring and blank plus a lattice of strokes and dots.
 void denseDesign(DesignState &s, int side, bool square)
 {
-    s.create();
-    s.bmp1 = makeBitmap(side, side, colour::kEmpty);
-    const double mm = (side - 40) / 20.0;
-    if (square)
-        kakuwaku(s, mm, mm, 0.5);
-    else
-        maruwaku(s, mm, mm, 0.5);
-    for (int y = 0; y < side; ++y) {
-        colour::Word *row = rowWords(s.bmp1, y);
-        for (int x = 0; x < side; ++x) {
-            const bool stroke = (x / 9 + y / 13) % 3 == 0 || (x * 7 + y * 3) % 41 < 4;
-            row[x] = stroke ? colour::kInk : colour::kEmpty;
-        }
-    }
-    MyClearner(s);
+    velisto::test::paintDesign(s, side, square, [](int x, int y) {
+        return (x / 9 + y / 13) % 3 == 0 || (x * 7 + y * 3) % 41 < 4;
+    });
 }
 
 void expectGrblAccepts(const QStringList &lines, const std::string &what)
