@@ -16,26 +16,30 @@ void QtPlatform::showMessage(const QString &text)
     box.exec();
 }
 
-std::optional<QString> QtPlatform::openFile(const FileDialogRequest &r)
+namespace {
+using DialogFunction = QString (*)(QWidget *, const QString &, const QString &, const QString &, QString *,
+                                   QFileDialog::Options);
+
+std::optional<QString> runFileDialog(DialogFunction dialog, const FileDialogRequest &r)
 {
     QString start = r.directory;
     if (!r.fileName.isEmpty())
         start = QDir(r.directory).filePath(r.fileName);
-    const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), r.title, start, r.filter);
+    const QString path = dialog(QApplication::activeWindow(), r.title, start, r.filter, nullptr, {});
     if (path.isEmpty())
         return std::nullopt;
     return path;
 }
+} // namespace
+
+std::optional<QString> QtPlatform::openFile(const FileDialogRequest &r)
+{
+    return runFileDialog(&QFileDialog::getOpenFileName, r);
+}
 
 std::optional<QString> QtPlatform::saveFile(const FileDialogRequest &r)
 {
-    QString start = r.directory;
-    if (!r.fileName.isEmpty())
-        start = QDir(r.directory).filePath(r.fileName);
-    const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), r.title, start, r.filter);
-    if (path.isEmpty())
-        return std::nullopt;
-    return path;
+    return runFileDialog(&QFileDialog::getSaveFileName, r);
 }
 
 QString QtPlatform::downloadsDir()
