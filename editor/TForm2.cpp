@@ -97,7 +97,8 @@ void TForm2::embedNcPanel()
     };
     h.setFilePageVisible = [this](bool v) { core.drawer.pages[int(DrawerPage::Panel15)] = v; };
     h.setMainPageVisible = [this](bool v) { core.drawer.pages[int(DrawerPage::PanelMainMenu)] = v; };
-    h.showEngraver = [this](const QString &) { core.hooks.route(Switch::EditorMakeCode); };
+    // No switch to the engraver window yet: "コード作成" writes and reports the
+    // program and stays in the editor until the engraver window is built.
     h.guard = [this](const std::function<void()> &run) {
         guarded(run);
         core.drawer.Panel26Visible = !Panel26->isHidden();

@@ -11,6 +11,8 @@
 
 #include <QButtonGroup>
 #include <QRadioButton>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -190,8 +192,9 @@ TEST_F(EditorWindow, DrawerPagesInOrderWithTheirHeights)
             QPushButton *button = Form2->drawerButton(b.name);
             ASSERT_NE(button, nullptr) << b.name;
             EXPECT_EQ(button->parentWidget(), panel) << b.name;
-            if (QLatin1String(b.name) != QLatin1String("Button38"))
+            if (QLatin1String(b.name) != QLatin1String("Button38")) {
                 EXPECT_EQ(button->text(), QString::fromUtf8(b.caption)) << b.name;
+            }
             EXPECT_EQ(button->geometry(), QRect(0, y, Form2->width(), 40)) << b.name;
             y += 40;
         }
@@ -336,7 +339,8 @@ TEST_F(EditorWindow, EngravePageOpensTheNcPanelInTheDrawer)
     EXPECT_FALSE(Form2->ui->Panel15->isVisible());
     EXPECT_TRUE(Form2->ui->Panel14->isVisible());
 
-    // The make-code run from the engrave page ends in the engraver window.
+    // The make-code run from the engrave page writes the program and, with no
+    // engraver window yet, stays in the editor.
     QTest::mouseClick(Form2->ui->SpeedButton1, Qt::LeftButton);
     QTest::mouseClick(Form2->ui->SpeedButton1, Qt::LeftButton);
     QTest::mouseClick(Form2->drawerButton("Button24"), Qt::LeftButton);
@@ -347,6 +351,7 @@ TEST_F(EditorWindow, EngravePageOpensTheNcPanelInTheDrawer)
     EXPECT_TRUE(platform.messages.last().startsWith("NCCode:")) << platform.messages.last().toStdString();
     EXPECT_FALSE(panel->isVisible());
     EXPECT_FALSE(Form2->ui->Panel14->isVisible());
-    EXPECT_TRUE(app.isWindowVisible(Window::Engraver));
-    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_TRUE(QFile::exists(QDir(platform.downloadsDir()).filePath("tyokokudata.nc")));
+    EXPECT_FALSE(app.isWindowVisible(Window::Engraver));
+    EXPECT_TRUE(Form2->isVisible());
 }
