@@ -106,6 +106,18 @@ net::TypefaceImage EditorCore::ReadImageFromWeb(const QByteArray &url) const
     return fetchTypeface(url);
 }
 
+void EditorCore::startEditing()
+{
+    // The new face is ready: tool bar and bottom bar shown, the text-entry
+    // panel hidden, the pen tool and a fitted view.
+    Panel3Visible = true;
+    Panel11Visible = true;
+    Panel7Visible = false;
+    hooks.repaintPaintBox();
+    selectPenTool();
+    fitView();
+}
+
 bool EditorCore::Button1Click()
 {
     const QString label = selectedSizeLabel();
@@ -140,12 +152,7 @@ bool EditorCore::Button1Click()
     Button38Caption = kWithFrame;
     writeSnapshots(design, SnapshotPoint::NewDesign);
     design.bmp3 = makeBitmap(design.width(), design.height(), colour::kTransparent);
-    Panel3Visible = true;
-    Panel11Visible = true;
-    Panel7Visible = false;
-    hooks.repaintPaintBox();
-    selectPenTool();
-    fitView();
+    startEditing();
     return true;
 }
 
@@ -175,12 +182,7 @@ void EditorCore::Button15Click()
     fillBitmap(s.bmp3, colour::kTransparent);
     MyClearner2(s);
     writeSnapshots(s, SnapshotPoint::NewDesign);
-    Panel3Visible = true;
-    Panel11Visible = true;
-    Panel7Visible = false;
-    hooks.repaintPaintBox();
-    selectPenTool();
-    fitView();
+    startEditing();
 }
 
 void EditorCore::Button38Click()

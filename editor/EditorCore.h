@@ -130,6 +130,8 @@ public:
     QByteArray typefaceUrl() const;
     // Fetches and decodes the picture at the URL; never touches the design.
     net::TypefaceImage ReadImageFromWeb(const QByteArray &url) const;
+    // The end of a compose and of a size change.
+    void startEditing();
     // Size change to the selected size.
     void Button15Click();
     // Frame toggle "白文"/"朱文".

@@ -24,20 +24,12 @@ public:
     std::optional<QString> openFile(const FileDialogRequest &r) override
     {
         openRequests.push_back(r);
-        if (openAnswers.empty())
-            return std::nullopt;
-        auto a = openAnswers.front();
-        openAnswers.pop_front();
-        return a;
+        return next(openAnswers);
     }
     std::optional<QString> saveFile(const FileDialogRequest &r) override
     {
         saveRequests.push_back(r);
-        if (saveAnswers.empty())
-            return std::nullopt;
-        auto a = saveAnswers.front();
-        saveAnswers.pop_front();
-        return a;
+        return next(saveAnswers);
     }
     QString downloadsDir() override
     {
@@ -51,6 +43,20 @@ public:
     std::vector<FileDialogRequest> openRequests, saveRequests;
     QTemporaryDir downloads;
     std::int64_t tick = 0;
+
+private:
+    // The next queued answer; an empty queue or a queued nullopt is a cancel.
+    static std::optional<QString> next(std::deque<std::optional<QString>> &answers)
+    {
+        if (answers.empty())
+            return std::nullopt;
+        const bool chosen = answers.front().has_value();
+        const QString path = chosen ? *answers.front() : QString();
+        answers.pop_front();
+        if (!chosen)
+            return std::nullopt;
+        return path;
+    }
 };
 
 } // namespace velisto::test
