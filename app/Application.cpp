@@ -1,22 +1,13 @@
-#include "Application.h"
+#include "app/Application.h"
 
-#include "Forms.h"
-#include "TForm2.h"
-#include "TForm3.h"
-#include "TFormTyokoku.h"
-#include "TForm_camera.h"
-#include "TForm_inzaiselect.h"
-#include "TForm_mojiire.h"
-#include "Tform_assist.h"
-
-Tform_assist *form_assist = nullptr;
-TForm2 *Form2 = nullptr;
-TForm_camera *Form_camera = nullptr;
-TForm_camera0 *Form_camera0 = nullptr;
-TForm_mojiire *Form_mojiire = nullptr;
-TForm3 *Form3 = nullptr;
-TForm_inzaiselect *Form_inzaiselect = nullptr;
-TFormTyokoku *FormTyokoku = nullptr;
+#include "platform/Forms.h"
+#include "editor/ui/TForm2.h"
+#include "ordering/ui/TForm3.h"
+#include "link/ui/TFormTyokoku.h"
+#include "imaging/ui/TForm_camera.h"
+#include "ordering/ui/TForm_inzaiselect.h"
+#include "editor/ui/TForm_mojiire.h"
+#include "app/Tform_assist.h"
 
 namespace velisto {
 
@@ -26,7 +17,11 @@ Application *g_application = nullptr;
 
 Application &application() { return *g_application; }
 
-Application::Application() : router_(*this) { g_application = this; }
+Application::Application() : router_(*this)
+{
+    g_application = this;
+    setRouter(&router_);
+}
 
 Application::~Application()
 {
@@ -41,8 +36,10 @@ Application::~Application()
     Form3 = nullptr;
     Form_inzaiselect = nullptr;
     FormTyokoku = nullptr;
-    if (g_application == this)
+    if (g_application == this) {
         g_application = nullptr;
+        setRouter(nullptr);
+    }
 }
 
 void Application::createForms()
@@ -55,6 +52,9 @@ void Application::createForms()
     forms_[int(Window::WebPage)] = Form3 = new TForm3;
     forms_[int(Window::Material)] = Form_inzaiselect = new TForm_inzaiselect;
     forms_[int(Window::Engraver)] = FormTyokoku = new TFormTyokoku;
+
+    // The editor tells when the impression changed; the thumbnail repaints.
+    QObject::connect(Form2, &TForm2::impressionChanged, form_assist, [] { form_assist->repaintThumbnail(); });
 }
 
 void Application::showMainWindow() { setWindowVisible(Window::Main, true); }
@@ -82,5 +82,3 @@ bool Application::isWindowVisible(Window w) const
 }
 
 } // namespace velisto
-
-velisto::WindowRouter &router() { return velisto::application().router(); }

@@ -1,6 +1,6 @@
 #pragma once
 // Program start: the eight windows created in order, the router between them.
-#include "WindowRouter.h"
+#include "platform/WindowRouter.h"
 
 #include <array>
 

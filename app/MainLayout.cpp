@@ -1,6 +1,6 @@
-#include "MainLayout.h"
+#include "app/MainLayout.h"
 
-#include "Rounding.h"
+#include "raster/Rounding.h"
 
 namespace velisto {
 

@@ -1,10 +1,10 @@
-#include "Tform_assist.h"
+#include "app/Tform_assist.h"
 
-#include "ErrorGuard.h"
-#include "MainLayout.h"
-#include "Rounding.h"
-#include "TForm2.h"
-#include "WindowRouter.h"
+#include "platform/ErrorGuard.h"
+#include "app/MainLayout.h"
+#include "raster/Rounding.h"
+#include "editor/ui/TForm2.h"
+#include "platform/WindowRouter.h"
 #include "ui_Tform_assist.h"
 
 #include <QApplication>
@@ -147,6 +147,8 @@ void Tform_assist::Image1Click()
     if (!ok)
         return;
 }
+
+void Tform_assist::repaintThumbnail() { ui->Image1->update(); }
 
 void Tform_assist::Image1Paint()
 {

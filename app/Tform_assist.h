@@ -1,6 +1,6 @@
 #pragma once
 // The main window: the numbered workflow and the impression thumbnail.
-#include "Forms.h"
+#include "platform/Forms.h"
 
 #include <memory>
 
@@ -30,6 +30,7 @@ public:
     void Button10Click(); // "7.アプリを終了する"
     void Image1Click();
     void Image1Paint();
+    void repaintThumbnail();
 
     // Autosave, then terminate; returns false when the autosave failed.
     bool quitWithAutosave();

@@ -1,5 +1,5 @@
-#include "Application.h"
-#include "QtPlatform.h"
+#include "app/Application.h"
+#include "platform/QtPlatform.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A dense design on a round raster for the normaliser benchmarks: a ring,
 // stripes of ink and a checker of isolated pixels.
-#include "support/DesignFixture.h"
+#include "tests/support/DesignFixture.h"
 
 namespace velisto::bench {
 

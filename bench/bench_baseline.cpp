@@ -1,6 +1,6 @@
 // The yardstick for the raster operations: read and write every pixel word
 // of the 520 x 520 raster once.
-#include "Bitmap.h"
+#include "raster/Bitmap.h"
 
 #include <benchmark/benchmark.h>
 

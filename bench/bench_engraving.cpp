@@ -7,13 +7,13 @@
 // ProgramLattice/<side>: a harder case, a lattice of short strokes and dots
 // over a square blank at a fixed pixel pitch, so the number of traces (and
 // of program lines) grows with the pixels.
-#include "Bitmap.h"
-#include "DesignState.h"
-#include "FrameRings.h"
-#include "Normalisers.h"
-#include "ProgramDriver.h"
+#include "raster/Bitmap.h"
+#include "raster/DesignState.h"
+#include "raster/FrameRings.h"
+#include "raster/Normalisers.h"
+#include "engraving/ProgramDriver.h"
 
-#include "support/DesignFixture.h"
+#include "tests/support/DesignFixture.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>

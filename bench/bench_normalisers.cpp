@@ -1,4 +1,4 @@
-#include "BenchDesign.h"
+#include "bench/BenchDesign.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,11 +1,11 @@
 // Impression preview, labelling and paint bucket on the 520 raster with a
 // dense design.
-#include "Bitmap.h"
-#include "DesignState.h"
-#include "Fill.h"
-#include "FrameRings.h"
-#include "Normalisers.h"
-#include "Preview.h"
+#include "raster/Bitmap.h"
+#include "raster/DesignState.h"
+#include "raster/Fill.h"
+#include "raster/FrameRings.h"
+#include "raster/Normalisers.h"
+#include "raster/Preview.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Drawer.h"
+#include "editor/Drawer.h"
 
 namespace velisto {
 

@@ -1,14 +1,14 @@
-#include "EditorCore.h"
+#include "editor/EditorCore.h"
 
-#include "Bitmap.h"
-#include "FrameRings.h"
-#include "Normalisers.h"
-#include "Platform.h"
-#include "PictureGuard.h"
-#include "Preview.h"
-#include "SealSizes.h"
-#include "ShopAddress.h"
-#include "ShopProtocol.h"
+#include "raster/Bitmap.h"
+#include "raster/FrameRings.h"
+#include "raster/Normalisers.h"
+#include "platform/Platform.h"
+#include "raster/PictureGuard.h"
+#include "raster/Preview.h"
+#include "raster/SealSizes.h"
+#include "net/ShopAddress.h"
+#include "net/ShopProtocol.h"
 
 #include <QPainter>
 

@@ -2,12 +2,12 @@
 // The editor's logic without widgets: the design, the hidden text-entry
 // panel's values and the operations of the editor window. The editor window
 // forwards its events here and shows the state it holds.
-#include "DesignState.h"
-#include "Drawer.h"
-#include "PaintTools.h"
-#include "TypefaceService.h"
-#include "ViewState.h"
-#include "WindowRouter.h"
+#include "raster/DesignState.h"
+#include "editor/Drawer.h"
+#include "editor/PaintTools.h"
+#include "net/TypefaceService.h"
+#include "editor/ViewState.h"
+#include "platform/WindowRouter.h"
 
 #include <QImage>
 #include <QPainter>

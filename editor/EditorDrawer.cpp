@@ -1,5 +1,5 @@
 // The editor's drawer menu and the command operations it reaches.
-#include "EditorCore.h"
+#include "editor/EditorCore.h"
 
 namespace velisto {
 

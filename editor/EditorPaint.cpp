@@ -1,9 +1,9 @@
 // The editor's paint box: tool group, pointer handlers, painting and undo.
-#include "EditorCore.h"
+#include "editor/EditorCore.h"
 
-#include "Bitmap.h"
-#include "Fill.h"
-#include "Normalisers.h"
+#include "raster/Bitmap.h"
+#include "raster/Fill.h"
+#include "raster/Normalisers.h"
 
 #include <cstdlib>
 

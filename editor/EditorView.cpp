@@ -1,6 +1,6 @@
 // The editor's view: zoom list, fit, wheel, zoom buttons, pinch and the
 // preview toggle.
-#include "EditorCore.h"
+#include "editor/EditorCore.h"
 
 namespace velisto {
 

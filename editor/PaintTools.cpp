@@ -1,6 +1,6 @@
-#include "PaintTools.h"
+#include "editor/PaintTools.h"
 
-#include "Rounding.h"
+#include "raster/Rounding.h"
 
 #include <QPainter>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #pragma once
 // Paint box geometry and undo snapshots: pure functions over plain values and
 // the design state, without widgets.
-#include "DesignState.h"
+#include "raster/DesignState.h"
 
 #include <QLineF>
 #include <QPoint>

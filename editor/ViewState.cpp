@@ -1,6 +1,6 @@
-#include "ViewState.h"
+#include "editor/ViewState.h"
 
-#include "Rounding.h"
+#include "raster/Rounding.h"
 
 #include <QLocale>
 #include <algorithm>

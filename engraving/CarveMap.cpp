@@ -1,6 +1,6 @@
-#include "CarveMap.h"
+#include "engraving/CarveMap.h"
 
-#include "Rounding.h"
+#include "raster/Rounding.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "NcGeometry.h"
+#include "engraving/NcGeometry.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <cmath>
 #include <limits>

@@ -2,7 +2,7 @@
 // Pixel to machine millimetres and the coordinate text of the engraving
 // program. Every expression is evaluated in x87 extended precision (long double,
 // 64-bit significand) and rounded to a double only where a value is stored.
-#include "NcSettings.h"
+#include "engraving/NcSettings.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "NcSettings.h"
+#include "engraving/NcSettings.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <QLocale>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include "Passes.h"
+#include "engraving/Passes.h"
 
-#include "CarveMap.h"
+#include "engraving/CarveMap.h"
 
 #include <algorithm>
 #include <vector>

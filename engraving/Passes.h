@@ -1,8 +1,8 @@
 #pragma once
 // The two passes of the engraving program over the carve map BmpAryHori.
-#include "DesignState.h"
-#include "NcSettings.h"
-#include "TraceEngine.h"
+#include "raster/DesignState.h"
+#include "engraving/NcSettings.h"
+#include "engraving/TraceEngine.h"
 
 namespace velisto::engraving {
 

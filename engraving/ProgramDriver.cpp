@@ -1,10 +1,10 @@
-#include "ProgramDriver.h"
+#include "engraving/ProgramDriver.h"
 
-#include "CarveMap.h"
-#include "Passes.h"
-#include "Platform.h"
-#include "SealSizes.h"
-#include "TextFile.h"
+#include "engraving/CarveMap.h"
+#include "engraving/Passes.h"
+#include "platform/Platform.h"
+#include "raster/SealSizes.h"
+#include "platform/TextFile.h"
 
 #include <QDir>
 #include <QFileInfo>

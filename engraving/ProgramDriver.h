@@ -1,9 +1,9 @@
 #pragma once
 // The make-code run of the NC settings panel: the whole engraving program
 // (header, main pass, outline pass, footer) and the two files it writes.
-#include "DesignState.h"
-#include "NcSettings.h"
-#include "TraceEngine.h"
+#include "raster/DesignState.h"
+#include "engraving/NcSettings.h"
+#include "engraving/TraceEngine.h"
 
 namespace velisto::engraving {
 

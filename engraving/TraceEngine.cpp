@@ -1,4 +1,4 @@
-#include "TraceEngine.h"
+#include "engraving/TraceEngine.h"
 
 #include <cmath>
 #include <cstring>

@@ -2,7 +2,7 @@
 // The trace engine both passes share: the remaining and target maps, the
 // start scan over 5 x 5 tiles, the step tests, the merging of steps into runs
 // and runs into "G01" lines, the closing line, the return path and the retract.
-#include "NcGeometry.h"
+#include "engraving/NcGeometry.h"
 
 #include <QStringList>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers for the 32-bit bitmaps of the design (QImage, Format_RGBA8888).
-#include "ColourCode.h"
+#include "raster/ColourCode.h"
 
 #include <QImage>
 

@@ -1,6 +1,6 @@
-#include "DesignState.h"
+#include "raster/DesignState.h"
 
-#include "Bitmap.h"
+#include "raster/Bitmap.h"
 
 namespace velisto {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The design: raster planes, bitmaps and the editor state the raster
 // operations share. Owned by the editor for the whole run.
-#include "Plane.h"
+#include "raster/Plane.h"
 
 #include <QImage>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "Fill.h"
+#include "raster/Fill.h"
 
-#include "Bitmap.h"
+#include "raster/Bitmap.h"
 
 #include <algorithm>
 #include <cstring>

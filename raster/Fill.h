@@ -1,6 +1,6 @@
 #pragma once
 // Region labelling and the paint bucket.
-#include "DesignState.h"
+#include "raster/DesignState.h"
 
 namespace velisto {
 

@@ -1,6 +1,6 @@
-#include "FrameRings.h"
+#include "raster/FrameRings.h"
 
-#include "Rounding.h"
+#include "raster/Rounding.h"
 
 #include <algorithm>
 

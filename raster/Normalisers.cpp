@@ -1,6 +1,6 @@
-#include "Normalisers.h"
+#include "raster/Normalisers.h"
 
-#include "Bitmap.h"
+#include "raster/Bitmap.h"
 
 namespace velisto {
 

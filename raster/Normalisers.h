@@ -1,5 +1,5 @@
 #pragma once
-#include "DesignState.h"
+#include "raster/DesignState.h"
 
 namespace velisto {
 

@@ -1,7 +1,7 @@
-#include "PictureGuard.h"
+#include "raster/PictureGuard.h"
 
-#include "Bitmap.h"
-#include "Plane.h"
+#include "raster/Bitmap.h"
+#include "raster/Plane.h"
 
 namespace velisto {
 

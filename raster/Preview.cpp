@@ -1,8 +1,8 @@
-#include "Preview.h"
+#include "raster/Preview.h"
 
-#include "Bitmap.h"
-#include "Rounding.h"
-#include "../ordering/ShopProtocol.h"
+#include "raster/Bitmap.h"
+#include "raster/Rounding.h"
+#include "raster/DesignText.h"
 
 #include <algorithm>
 #include <vector>
@@ -147,11 +147,11 @@ QStringList bmptostr(const DesignState &s)
         QChar *out = line.data();
         for (int x = 0; x < w; ++x) {
             const bool ink = s.BmpAry1(x, y) == 1;
-            char letter = ink ? shop::kTextInk : shop::kTextEmpty;
+            char letter = ink ? designtext::kInk : designtext::kEmpty;
             if (s.BmpAryWaku(x, y) == 1)
-                letter = ink ? shop::kTextInkFrame : shop::kTextFrame;
+                letter = ink ? designtext::kInkFrame : designtext::kFrame;
             if (s.BmpAryInzai(x, y) == 0)
-                letter = ink ? shop::kTextInkOutside : shop::kTextOutside;
+                letter = ink ? designtext::kInkOutside : designtext::kOutside;
             out[x] = QLatin1Char(letter);
         }
         lines << line;

@@ -1,6 +1,6 @@
 #pragma once
 // The impression preview (how the carved seal prints) and the design text.
-#include "DesignState.h"
+#include "raster/DesignState.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "SealSizes.h"
+#include "raster/SealSizes.h"
 
-#include "Rounding.h"
+#include "raster/Rounding.h"
 
 #include <charconv>
 #include <stdexcept>

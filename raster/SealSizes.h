@@ -1,6 +1,6 @@
 #pragma once
 // The seal size list, raster sides, the size ladder and the two probes.
-#include "DesignState.h"
+#include "raster/DesignState.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "DesignText.h"
+#include "shop/DesignText.h"
 
-#include "ColourCode.h"
-#include "ShopProtocol.h"
+#include "raster/ColourCode.h"
+#include "net/ShopProtocol.h"
 
 #include <QList>
 

@@ -1,4 +1,4 @@
-#include "FormData.h"
+#include "shop/FormData.h"
 
 #include <QStringDecoder>
 

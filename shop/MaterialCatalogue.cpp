@@ -1,6 +1,6 @@
-#include "MaterialCatalogue.h"
+#include "shop/MaterialCatalogue.h"
 
-#include "ShopProtocol.h"
+#include "net/ShopProtocol.h"
 
 #include <QStringEncoder>
 

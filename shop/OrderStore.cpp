@@ -1,4 +1,4 @@
-#include "OrderStore.h"
+#include "shop/OrderStore.h"
 
 #include <QDir>
 #include <QFile>

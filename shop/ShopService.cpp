@@ -1,8 +1,8 @@
-#include "ShopService.h"
+#include "shop/ShopService.h"
 
-#include "DesignText.h"
-#include "FormData.h"
-#include "ShopProtocol.h"
+#include "shop/DesignText.h"
+#include "shop/FormData.h"
+#include "net/ShopProtocol.h"
 
 #include <QBuffer>
 #include <QUuid>

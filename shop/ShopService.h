@@ -1,9 +1,9 @@
 #pragma once
 // Everything the shop answers, independent of the HTTP library: a request
 // (method, path, raw query, a few header fields, body) in, a reply out.
-#include "MaterialCatalogue.h"
-#include "OrderStore.h"
-#include "TypefaceRenderer.h"
+#include "shop/MaterialCatalogue.h"
+#include "shop/OrderStore.h"
+#include "shop/TypefaceRenderer.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "TypefaceRenderer.h"
+#include "shop/TypefaceRenderer.h"
 
-#include "DesignState.h"
-#include "FrameRings.h"
+#include "raster/DesignState.h"
+#include "raster/FrameRings.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

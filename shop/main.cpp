@@ -1,8 +1,8 @@
 // velisto-shop: the seal shop's server on this machine. Serves the typeface
 // images, the material list, explanation pages, order fragments, order
 // submissions and the cart page over plain HTTP on 127.0.0.1.
-#include "ShopProtocol.h"
-#include "ShopService.h"
+#include "net/ShopProtocol.h"
+#include "shop/ShopService.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>

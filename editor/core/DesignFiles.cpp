@@ -1,10 +1,10 @@
-#include "DesignFiles.h"
+#include "editor/core/DesignFiles.h"
 
-#include "Bitmap.h"
-#include "Normalisers.h"
-#include "PictureGuard.h"
-#include "Preview.h"
-#include "SealSizes.h"
+#include "raster/Bitmap.h"
+#include "raster/Normalisers.h"
+#include "raster/PictureGuard.h"
+#include "raster/Preview.h"
+#include "raster/SealSizes.h"
 
 #include <QDir>
 #include <QFileInfo>

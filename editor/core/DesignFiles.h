@@ -4,8 +4,8 @@
 // through the platform seam; what the editor window itself shows (the size
 // list, the frame toggle caption, the pending tool points, the paint box)
 // comes back in a result for the window to apply.
-#include "DesignState.h"
-#include "Platform.h"
+#include "raster/DesignState.h"
+#include "platform/Platform.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "PrintLayout.h"
+#include "editor/core/PrintLayout.h"
 
-#include "Rounding.h"
+#include "raster/Rounding.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
-#include "ImpressionPrinter.h"
+#include "editor/print/ImpressionPrinter.h"
 
-#include "Platform.h"
-#include "PrintLayout.h"
-#include "Preview.h"
+#include "platform/Platform.h"
+#include "editor/core/PrintLayout.h"
+#include "raster/Preview.h"
 
 #include <QPainter>
 #include <QPrinter>

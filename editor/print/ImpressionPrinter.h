@@ -1,6 +1,6 @@
 #pragma once
 // Printing the impression: one page, no print dialog.
-#include "DesignState.h"
+#include "raster/DesignState.h"
 
 class QPrinter;
 

@@ -1,6 +1,6 @@
-#include "NcSettingsPanel.h"
+#include "engraving/ui/NcSettingsPanel.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 #include "ui_Panel26.h"
 
 namespace velisto::engraving {

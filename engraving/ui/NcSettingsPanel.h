@@ -2,8 +2,8 @@
 // The editor's NC settings panel (Panel26): reads its controls into
 // NcSettings and runs the engraving-program driver. The editor embeds it in
 // its drawer and supplies the hooks for what lives outside the panel.
-#include "NcSettings.h"
-#include "ProgramDriver.h"
+#include "engraving/NcSettings.h"
+#include "engraving/ProgramDriver.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,10 +1,10 @@
 // The editor window's file commands: start-up autoload, drawer open and save.
-#include "Application.h"
-#include "Bitmap.h"
-#include "DesignFiles.h"
-#include "Forms.h"
-#include "TForm2.h"
-#include "support/RecordingPlatform.h"
+#include "app/Application.h"
+#include "raster/Bitmap.h"
+#include "editor/core/DesignFiles.h"
+#include "platform/Forms.h"
+#include "editor/ui/TForm2.h"
+#include "tests/support/RecordingPlatform.h"
 #include "ui_TForm2.h"
 
 #include <QButtonGroup>

@@ -1,11 +1,11 @@
 // The editor window through real widget events (offscreen).
-#include "Application.h"
-#include "Bitmap.h"
-#include "Forms.h"
-#include "PaintBox.h"
-#include "TForm2.h"
-#include "Tform_assist.h"
-#include "support/RecordingPlatform.h"
+#include "app/Application.h"
+#include "raster/Bitmap.h"
+#include "platform/Forms.h"
+#include "editor/ui/PaintBox.h"
+#include "editor/ui/TForm2.h"
+#include "app/Tform_assist.h"
+#include "tests/support/RecordingPlatform.h"
 #include "ui_TForm2.h"
 #include "ui_Tform_assist.h"
 

@@ -1,5 +1,5 @@
-#include "MainLayout.h"
-#include "WindowRouter.h"
+#include "app/MainLayout.h"
+#include "platform/WindowRouter.h"
 
 #include <gtest/gtest.h>
 #include <set>

@@ -1,11 +1,11 @@
 // The compose against the real local shop server: the name strokes become
 // ink inside the blank, the ring is drawn and the snapshots equal the raster.
-#include "BlockingHttpClient.h"
-#include "ColourCode.h"
-#include "EditorCore.h"
-#include "SealSizes.h"
-#include "support/LocalShop.h"
-#include "support/RecordingPlatform.h"
+#include "net/BlockingHttpClient.h"
+#include "raster/ColourCode.h"
+#include "editor/EditorCore.h"
+#include "raster/SealSizes.h"
+#include "tests/support/LocalShop.h"
+#include "tests/support/RecordingPlatform.h"
 
 #include <gtest/gtest.h>
 

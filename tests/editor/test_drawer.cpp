@@ -1,7 +1,7 @@
 // The drawer menu and the view operations of the editor's core.
-#include "Bitmap.h"
-#include "EditorCore.h"
-#include "support/RecordingPlatform.h"
+#include "raster/Bitmap.h"
+#include "editor/EditorCore.h"
+#include "tests/support/RecordingPlatform.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "Bitmap.h"
-#include "EditorCore.h"
-#include "SealSizes.h"
-#include "support/RecordingPlatform.h"
+#include "raster/Bitmap.h"
+#include "editor/EditorCore.h"
+#include "raster/SealSizes.h"
+#include "tests/support/RecordingPlatform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The paint box handlers, the tool group, undo, painting and the view
 // operations of the editor's core.
-#include "Bitmap.h"
-#include "EditorCore.h"
-#include "support/RecordingPlatform.h"
+#include "raster/Bitmap.h"
+#include "editor/EditorCore.h"
+#include "tests/support/RecordingPlatform.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "Bitmap.h"
-#include "Normalisers.h"
-#include "PaintTools.h"
+#include "raster/Bitmap.h"
+#include "raster/Normalisers.h"
+#include "editor/PaintTools.h"
 
 #include <gtest/gtest.h>
 

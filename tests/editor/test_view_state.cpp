@@ -1,4 +1,4 @@
-#include "ViewState.h"
+#include "editor/ViewState.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

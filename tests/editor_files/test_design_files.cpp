@@ -1,12 +1,12 @@
-#include "Bitmap.h"
-#include "DesignFiles.h"
-#include "DesignState.h"
-#include "FrameRings.h"
-#include "Normalisers.h"
-#include "Preview.h"
-#include "SealSizes.h"
-#include "support/DesignFixture.h"
-#include "support/RecordingPlatform.h"
+#include "raster/Bitmap.h"
+#include "editor/core/DesignFiles.h"
+#include "raster/DesignState.h"
+#include "raster/FrameRings.h"
+#include "raster/Normalisers.h"
+#include "raster/Preview.h"
+#include "raster/SealSizes.h"
+#include "tests/support/DesignFixture.h"
+#include "tests/support/RecordingPlatform.h"
 
 #include <QDir>
 #include <QFile>

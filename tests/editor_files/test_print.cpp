@@ -1,9 +1,9 @@
-#include "Bitmap.h"
-#include "DesignState.h"
-#include "ImpressionPrinter.h"
-#include "Platform.h"
-#include "PrintLayout.h"
-#include "Preview.h"
+#include "raster/Bitmap.h"
+#include "raster/DesignState.h"
+#include "editor/print/ImpressionPrinter.h"
+#include "platform/Platform.h"
+#include "editor/core/PrintLayout.h"
+#include "raster/Preview.h"
 
 #include <QDir>
 #include <QGuiApplication>

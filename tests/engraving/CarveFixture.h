@@ -1,9 +1,9 @@
 #pragma once
 // A design whose carve map is set pixel by pixel, for running the passes directly.
-#include "Bitmap.h"
-#include "DesignState.h"
-#include "NcSettings.h"
-#include "Passes.h"
+#include "raster/Bitmap.h"
+#include "raster/DesignState.h"
+#include "engraving/NcSettings.h"
+#include "engraving/Passes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "CarveFixture.h"
-#include "FrameRings.h"
-#include "GrblLineChecker.h"
-#include "Normalisers.h"
-#include "ProgramDriver.h"
-#include "support/DesignFixture.h"
+#include "tests/engraving/CarveFixture.h"
+#include "raster/FrameRings.h"
+#include "tests/engraving/GrblLineChecker.h"
+#include "raster/Normalisers.h"
+#include "engraving/ProgramDriver.h"
+#include "tests/support/DesignFixture.h"
 
 #include <QRegularExpression>
 

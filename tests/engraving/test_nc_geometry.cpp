@@ -1,6 +1,6 @@
-#include "NcGeometry.h"
-#include "NcSettings.h"
-#include "Platform.h"
+#include "engraving/NcGeometry.h"
+#include "engraving/NcSettings.h"
+#include "platform/Platform.h"
 
 #include <QLocale>
 #include <QRegularExpression>

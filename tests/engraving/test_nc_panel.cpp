@@ -1,6 +1,6 @@
-#include "FrameRings.h"
-#include "NcSettingsPanel.h"
-#include "support/RecordingPlatform.h"
+#include "raster/FrameRings.h"
+#include "engraving/ui/NcSettingsPanel.h"
+#include "tests/support/RecordingPlatform.h"
 #include "ui_Panel26.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "CarveFixture.h"
-#include "TraceEngine.h"
+#include "tests/engraving/CarveFixture.h"
+#include "engraving/TraceEngine.h"
 
 using namespace velisto;
 using namespace velisto::engraving;

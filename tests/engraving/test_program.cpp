@@ -1,11 +1,11 @@
-#include "CarveFixture.h"
-#include "CarveMap.h"
-#include "FrameRings.h"
-#include "Platform.h"
-#include "ProgramDriver.h"
-#include "SealSizes.h"
-#include "TextFile.h"
-#include "support/RecordingPlatform.h"
+#include "tests/engraving/CarveFixture.h"
+#include "engraving/CarveMap.h"
+#include "raster/FrameRings.h"
+#include "platform/Platform.h"
+#include "engraving/ProgramDriver.h"
+#include "raster/SealSizes.h"
+#include "platform/TextFile.h"
+#include "tests/support/RecordingPlatform.h"
 
 #include <QDir>
 #include <QFile>

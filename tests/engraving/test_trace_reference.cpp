@@ -1,9 +1,9 @@
 // The trace passes against a plain, literal transcription of the trace rules
 // (every look-ahead counted afresh, the return path kept line by line, every
 // pixel of every tile scanned) on random carve maps.
-#include "CarveFixture.h"
-#include "NcGeometry.h"
-#include "TraceEngine.h"
+#include "tests/engraving/CarveFixture.h"
+#include "engraving/NcGeometry.h"
+#include "engraving/TraceEngine.h"
 
 #include <random>
 

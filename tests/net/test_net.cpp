@@ -1,11 +1,11 @@
 // The typeface-service client: the name encoding, the request as it goes on
 // the wire, and the failure kinds of the fetch.
-#include "BlockingHttpClient.h"
-#include "ScriptedHttpServer.h"
-#include "ShopAddress.h"
-#include "TypefaceService.h"
-#include "UrlEncoding.h"
-#include "support/QtApp.h"
+#include "net/BlockingHttpClient.h"
+#include "tests/net/ScriptedHttpServer.h"
+#include "net/ShopAddress.h"
+#include "net/TypefaceService.h"
+#include "net/UrlEncoding.h"
+#include "tests/support/QtApp.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

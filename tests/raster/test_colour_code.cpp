@@ -1,8 +1,8 @@
-#include "Bitmap.h"
-#include "ColourCode.h"
-#include "DesignState.h"
-#include "FrameRings.h"
-#include "Normalisers.h"
+#include "raster/Bitmap.h"
+#include "raster/ColourCode.h"
+#include "raster/DesignState.h"
+#include "raster/FrameRings.h"
+#include "raster/Normalisers.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "Bitmap.h"
-#include "DesignState.h"
-#include "Fill.h"
-#include "FrameRings.h"
-#include "Normalisers.h"
+#include "raster/Bitmap.h"
+#include "raster/DesignState.h"
+#include "raster/Fill.h"
+#include "raster/FrameRings.h"
+#include "raster/Normalisers.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -1,6 +1,6 @@
-#include "Bitmap.h"
-#include "DesignState.h"
-#include "FrameRings.h"
+#include "raster/Bitmap.h"
+#include "raster/DesignState.h"
+#include "raster/FrameRings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "Bitmap.h"
-#include "DesignState.h"
-#include "FrameRings.h"
-#include "Normalisers.h"
-#include "Preview.h"
-#include "Rounding.h"
+#include "raster/Bitmap.h"
+#include "raster/DesignState.h"
+#include "raster/FrameRings.h"
+#include "raster/Normalisers.h"
+#include "raster/Preview.h"
+#include "raster/Rounding.h"
 
 #include <gtest/gtest.h>
 #include <random>

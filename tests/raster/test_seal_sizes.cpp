@@ -1,7 +1,7 @@
-#include "Bitmap.h"
-#include "DesignState.h"
-#include "FrameRings.h"
-#include "SealSizes.h"
+#include "raster/Bitmap.h"
+#include "raster/DesignState.h"
+#include "raster/FrameRings.h"
+#include "raster/SealSizes.h"
 
 #include <clocale>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #pragma once
 // Checks shared by the shop tests: what the application relies on in a
 // typeface picture, and the application's own reading of the material list.
-#include "DesignState.h"
-#include "FrameRings.h"
+#include "raster/DesignState.h"
+#include "raster/FrameRings.h"
 
 #include <QImage>
 #include <QRegularExpression>

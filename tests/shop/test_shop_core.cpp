@@ -1,15 +1,15 @@
 // The shop's own logic, called directly: rendering, the material pages,
 // the design text and the order and cart exchanges.
-#include "ColourCode.h"
-#include "DesignText.h"
-#include "FormData.h"
-#include "MaterialCatalogue.h"
-#include "Normalisers.h"
-#include "SealSizes.h"
-#include "ShopChecks.h"
-#include "ShopService.h"
-#include "TypefaceRenderer.h"
-#include "support/QtApp.h"
+#include "raster/ColourCode.h"
+#include "shop/DesignText.h"
+#include "shop/FormData.h"
+#include "shop/MaterialCatalogue.h"
+#include "raster/Normalisers.h"
+#include "raster/SealSizes.h"
+#include "tests/shop/ShopChecks.h"
+#include "shop/ShopService.h"
+#include "shop/TypefaceRenderer.h"
+#include "tests/support/QtApp.h"
 
 #include <QBuffer>
 #include <QFontDatabase>

@@ -1,13 +1,13 @@
 // velisto-shop as a real process on a free loopback port, reached through
 // the application's own HTTP client.
-#include "BlockingHttpClient.h"
-#include "DesignText.h"
-#include "Normalisers.h"
-#include "SealSizes.h"
-#include "ShopAddress.h"
-#include "ShopChecks.h"
-#include "TypefaceService.h"
-#include "support/LocalShop.h"
+#include "net/BlockingHttpClient.h"
+#include "shop/DesignText.h"
+#include "raster/Normalisers.h"
+#include "raster/SealSizes.h"
+#include "net/ShopAddress.h"
+#include "tests/shop/ShopChecks.h"
+#include "net/TypefaceService.h"
+#include "tests/support/LocalShop.h"
 
 #include <QDeadlineTimer>
 #include <QPainter>

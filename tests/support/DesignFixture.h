@@ -2,10 +2,10 @@
 // A design for tests and benchmarks: the blank and frame ring of a seal of
 // the given raster side (square or round), ink wherever `ink(x, y)` says,
 // normalised into the planes.
-#include "Bitmap.h"
-#include "DesignState.h"
-#include "FrameRings.h"
-#include "Normalisers.h"
+#include "raster/Bitmap.h"
+#include "raster/DesignState.h"
+#include "raster/FrameRings.h"
+#include "raster/Normalisers.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #pragma once
 // velisto-shop as a real process on a free loopback port, for the tests that
 // go through the whole road. The executable's path comes from VELISTO_SHOP_EXE.
-#include "support/QtApp.h"
+#include "tests/support/QtApp.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>

@@ -1,7 +1,7 @@
 #pragma once
 // A platform for tests: records message boxes, answers file dialogs from
 // queues and puts the Downloads folder in a temporary directory.
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <QDir>
 #include <QStringList>

@@ -1,6 +1,0 @@
-#include "TFormTyokoku.h"
-
-TFormTyokoku::TFormTyokoku(QWidget *parent) : UiForm(parent)
-{
-    setCloseBoxRoute(velisto::Switch::EngraverCloseBox);
-}

@@ -1,0 +1,18 @@
+#include "platform/Platform.h"
+
+namespace velisto {
+
+namespace {
+Platform *g_platform = nullptr;
+}
+
+Platform &platform()
+{
+    if (!g_platform)
+        throw std::logic_error("no platform set");
+    return *g_platform;
+}
+
+void setPlatform(Platform *p) { g_platform = p; }
+
+} // namespace velisto

@@ -1,0 +1,64 @@
+#include "platform/QtPlatform.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStandardPaths>
+
+namespace velisto {
+
+void QtPlatform::showMessage(const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}
+
+namespace {
+using DialogFunction = QString (*)(QWidget *, const QString &, const QString &, const QString &, QString *,
+                                   QFileDialog::Options);
+
+std::optional<QString> runFileDialog(DialogFunction dialog, const FileDialogRequest &r)
+{
+    QString start = r.directory;
+    if (!r.fileName.isEmpty())
+        start = QDir(r.directory).filePath(r.fileName);
+    const QString path = dialog(QApplication::activeWindow(), r.title, start, r.filter, nullptr, {});
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+} // namespace
+
+std::optional<QString> QtPlatform::openFile(const FileDialogRequest &r)
+{
+    return runFileDialog(&QFileDialog::getOpenFileName, r);
+}
+
+std::optional<QString> QtPlatform::saveFile(const FileDialogRequest &r)
+{
+    return runFileDialog(&QFileDialog::getSaveFileName, r);
+}
+
+QString QtPlatform::downloadsDir()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (dir.isEmpty())
+        dir = QDir::home().filePath(QStringLiteral("Downloads"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+std::int64_t QtPlatform::tickMs()
+{
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return timer.elapsed();
+}
+
+} // namespace velisto

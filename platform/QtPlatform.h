@@ -1,0 +1,17 @@
+#pragma once
+#include "platform/Platform.h"
+
+namespace velisto {
+
+// The platform of the running application: QMessageBox, QFileDialog,
+// the user's Downloads folder.
+class QtPlatform : public Platform {
+public:
+    void showMessage(const QString &text) override;
+    std::optional<QString> openFile(const FileDialogRequest &request) override;
+    std::optional<QString> saveFile(const FileDialogRequest &request) override;
+    QString downloadsDir() override;
+    std::int64_t tickMs() override;
+};
+
+} // namespace velisto
