@@ -12,6 +12,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QLineF>
+#include <QNativeGestureEvent>
 #include <QTouchEvent>
 #include <QWheelEvent>
 
@@ -27,11 +28,15 @@ TForm2::TForm2(QWidget *parent) : FormWindow(parent), ui(std::make_unique<Ui::TF
     connect(ui->PaintBox1, &PaintBox::handled, this, [this] { syncControls(); });
     ui->Panel1->setAttribute(Qt::WA_AcceptTouchEvents);
     ui->Panel1->installEventFilter(this);
+    ui->Panel10->installEventFilter(this);
+    ui->PaintBox1->installEventFilter(this);
 
     core.hooks.repaintPaintBox = [this] { repaintPaintBox(); };
     core.hooks.repaintThumbnail = [this] { emit impressionChanged(); };
     core.hooks.route = [](Switch s) { router().go(s); };
-    core.hooks.terminate = [] { QApplication::quit(); };
+    // Ends the event loop without closing the windows: QApplication::quit()
+    // would first close them, and the main window's close saves.
+    core.hooks.terminate = [] { QCoreApplication::exit(0); };
 
     // One exclusive group over every radio button of the window; each
     // change of a check state reaches the core, the losing one first.
@@ -123,11 +128,11 @@ void TForm2::bindDrawer()
     bind("Button37", [this] { core.Button37Click(); });
     bind("Button52", [this] { core.Button52Click(); });
     bind("Button25", [this] { // "ファイルを開く"
-        core.closeDrawer();
+        closeDrawerNow();
         MenuItem6Click();
     });
     bind("Button26", [this] { // "ファイルに保存"
-        core.closeDrawer();
+        closeDrawerNow();
         MenuItem7Click();
     });
     bind("Button54", [this] { // "彫刻": the panel in make-and-engrave mode
@@ -156,6 +161,15 @@ void TForm2::bindDrawer()
                              "Button31", "Button32", "Button34", "Button53", "Button46", "Button44",
                              "Button45", "Button35", "Button48", "Button49"})
         drawerButton(name)->setEnabled(false);
+}
+
+void TForm2::closeDrawerNow()
+{
+    // Hidden and painted before a modal dialog opens over the window, which
+    // would otherwise show the drawer behind it.
+    core.closeDrawer();
+    syncControls();
+    repaint();
 }
 
 void TForm2::FormCreate()
@@ -369,7 +383,7 @@ bool TForm2::viewTouch(QTouchEvent *touch)
         if (!ending && points.size() >= 2) {
             // The distance between the first two fingers.
             const int d = velisto::roundInt(QLineF(points[0].position(), points[1].position()).length());
-            core.Panel1Gesture(d, !pinching_);
+            core.twoFingerTouch(d, !pinching_);
             pinching_ = true;
         } else if (!ending && points.size() == 1 && !pinching_) {
             // One finger drags like the left button.
@@ -390,8 +404,33 @@ bool TForm2::viewTouch(QTouchEvent *touch)
     return true;
 }
 
+bool TForm2::viewNativeGesture(QNativeGestureEvent *gesture)
+{
+    // A trackpad pinch feeds the zoom gesture like two fingers on the view.
+    guarded([&] {
+        switch (gesture->gestureType()) {
+        case Qt::BeginNativeGesture:
+            core.trackpadPinchBegin();
+            break;
+        case Qt::ZoomNativeGesture:
+            core.trackpadPinch(gesture->value());
+            break;
+        case Qt::EndNativeGesture:
+            core.trackpadPinchEnd();
+            break;
+        default:
+            break;
+        }
+    });
+    syncControls();
+    return true;
+}
+
 bool TForm2::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::NativeGesture
+        && (watched == ui->Panel1 || watched == ui->Panel10 || watched == ui->PaintBox1))
+        return viewNativeGesture(static_cast<QNativeGestureEvent *>(event));
     if (watched == ui->Panel1) {
         switch (event->type()) {
         case QEvent::TouchBegin:

@@ -11,6 +11,7 @@ class QButtonGroup;
 class QRadioButton;
 class QPushButton;
 class QTouchEvent;
+class QNativeGestureEvent;
 
 namespace Ui {
 class TForm2;
@@ -77,6 +78,8 @@ private:
     std::array<QRadioButton *, velisto::kRadioCount> radios_{};
     QButtonGroup *toolGroup_ = nullptr;
     bool viewTouch(QTouchEvent *touch);
+    bool viewNativeGesture(QNativeGestureEvent *gesture);
+    void closeDrawerNow();
     bool touchView_ = false; // the touch sequence is the view's (scroll tool)
     bool pinching_ = false;
     bool touchDrag_ = false;
