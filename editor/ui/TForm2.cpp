@@ -407,6 +407,8 @@ bool TForm2::viewTouch(QTouchEvent *touch)
 bool TForm2::viewNativeGesture(QNativeGestureEvent *gesture)
 {
     // A trackpad pinch feeds the zoom gesture like two fingers on the view.
+    // Accepted, so that it does not travel on to the view's other panels.
+    gesture->accept();
     guarded([&] {
         switch (gesture->gestureType()) {
         case Qt::BeginNativeGesture:
