@@ -7,6 +7,7 @@
 #include "editor/ui/PaintBox.h"
 #include "editor/ui/TForm2.h"
 #include "platform/Forms.h"
+#include "tests/support/EarlierSession.h"
 #include "tests/support/RecordingPlatform.h"
 #include "ui_TForm2.h"
 #include "ui_Tform_assist.h"
@@ -113,12 +114,7 @@ TEST(Quit, EndsOrStaysAndSavesAsTheWayOutSays)
         // An earlier session left its design in the autosave file, where it can be written.
         const QString autosave = files::autosavePath();
         if (r.writable) {
-            EditorCore earlier;
-            earlier.FormCreate();
-            ASSERT_TRUE(earlier.Button1Click());
-            earlier.Panel7.ComboBox2 = 4; // "15": 340
-            earlier.Button15Click();
-            files::Button56Click(earlier.design);
+            ASSERT_TRUE(test::autosaveEarlierDesign());
             platform.messages.clear();
         }
         const QByteArray before = contents(autosave);
