@@ -139,6 +139,10 @@ void TForm2::bindDrawer()
         Panel26->MenuItem9Click();
         core.drawer.Panel26Visible = true;
     });
+    bind("Button28", [this] { // "画像から取り込み"
+        core.closeDrawer();
+        MenuItem11Click();
+    });
     bind("Button27", [this] { // "印刷"
         core.closeDrawer();
         MenuItem10Click();
@@ -152,7 +156,7 @@ void TForm2::bindDrawer()
     for (int i = 0; i < 3; ++i)
         bind(stepButtons[i], [this, index = stepIndexes[i]] { core.setMoveStepIndex(index); });
     // Commands of windows and tools not in this build yet.
-    for (const char *name : {"Button28", "Button12", "Button30",
+    for (const char *name : {"Button12", "Button30",
                              "Button31", "Button32", "Button34", "Button53", "Button46", "Button44",
                              "Button45", "Button35", "Button48", "Button49"})
         drawerButton(name)->setEnabled(false);
@@ -221,7 +225,11 @@ void TForm2::MenuItem6Click()
 
 void TForm2::MenuItem7Click() { velisto::files::MenuItem7Click(core.design, dialogs); }
 void TForm2::MenuItem10Click() { Button14Click(); }
-void TForm2::MenuItem11Click() {}
+void TForm2::MenuItem11Click()
+{
+    router().go(Switch::EditorImport);
+    importPicture();
+}
 void TForm2::Button14Click() { velisto::files::Button14Click(core.design, core.Panel4Visible); }
 void TForm2::Button51Click() { velisto::files::Button51Click(core.design, dialogs, core.Panel4Visible); }
 void TForm2::Button53Click() {}

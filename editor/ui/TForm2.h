@@ -33,6 +33,8 @@ public:
     velisto::EditorCore core;
     velisto::files::FileDialogState dialogs; // the open and save dialogs' file names
     velisto::engraving::NcSettingsPanel *Panel26 = nullptr; // NC settings panel, in the drawer
+    // The image import window's open-picture operation (set by the application).
+    std::function<void()> importPicture = [] {};
 
     void FormCreate();
     void FormActivate() override;
