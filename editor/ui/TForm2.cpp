@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QLineF>
 #include <QTouchEvent>
 #include <QWheelEvent>
 
@@ -356,60 +355,29 @@ bool TForm2::viewTouch(QTouchEvent *touch)
 {
     // The zoom gesture works only with the scroll tool; otherwise the touch
     // is left to become mouse events for the paint box.
-    if (touch->type() == QEvent::TouchBegin) {
+    if (touch->type() == QEvent::TouchBegin)
         touchView_ = core.isChecked(Radio::RadioButton1);
-        pinching_ = false;
-        touchDrag_ = false;
-    }
     if (!touchView_) {
         touch->ignore();
         return false;
     }
     touch->accept();
-    const QList<QEventPoint> &points = touch->points();
     velisto::ShiftState left;
     left.left = true;
-    const auto units = [&](const QEventPoint &p) {
-        return core.view.toPaintBox(ui->PaintBox1->mapFrom(ui->Panel1, p.position()));
-    };
-    guarded([&] {
-        const bool ending = touch->type() == QEvent::TouchEnd || touch->type() == QEvent::TouchCancel;
-        if (!ending && points.size() >= 2) {
-            // The distance between the first two fingers.
-            const int d = velisto::roundInt(QLineF(points[0].position(), points[1].position()).length());
-            core.Panel1Gesture(d, !pinching_);
-            pinching_ = true;
-        } else if (!ending && points.size() == 1 && !pinching_) {
-            // One finger drags like the left button.
-            if (!touchDrag_)
-                core.PaintBox1MouseDown(left, units(points[0]));
-            else
-                core.PaintBox1MouseMove(left, units(points[0]));
-            touchDrag_ = true;
-        }
-        if (ending && touchDrag_ && !points.isEmpty())
-            core.PaintBox1MouseUp(left, units(points[0]));
-        if (ending) {
-            touchDrag_ = false;
-            pinching_ = false;
-        }
-    });
+    const auto units = [&](QPointF p) { return core.view.toPaintBox(ui->PaintBox1->mapFrom(ui->Panel1, p)); };
+    TouchGestures::Handlers h;
+    h.pinch = [this](int d, bool first) { core.Panel1Gesture(d, first); };
+    h.press = [&](QPointF p) { core.PaintBox1MouseDown(left, units(p)); };
+    h.move = [&](QPointF p) { core.PaintBox1MouseMove(left, units(p)); };
+    h.release = [&](QPointF p) { core.PaintBox1MouseUp(left, units(p)); };
+    guarded([&] { touch_.handle(touch, h); });
     syncControls();
     return true;
 }
 
 bool TForm2::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->Panel1) {
-        switch (event->type()) {
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TouchCancel:
-            return viewTouch(static_cast<QTouchEvent *>(event));
-        default:
-            break;
-        }
-    }
+    if (watched == ui->Panel1 && TouchGestures::isTouch(event))
+        return viewTouch(static_cast<QTouchEvent *>(event));
     return FormWindow::eventFilter(watched, event);
 }

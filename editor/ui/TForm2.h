@@ -3,6 +3,7 @@
 #include "editor/core/DesignFiles.h"
 #include "editor/EditorCore.h"
 #include "platform/Forms.h"
+#include "platform/TouchGestures.h"
 
 #include <array>
 #include <memory>
@@ -80,6 +81,5 @@ private:
     QButtonGroup *toolGroup_ = nullptr;
     bool viewTouch(QTouchEvent *touch);
     bool touchView_ = false; // the touch sequence is the view's (scroll tool)
-    bool pinching_ = false;
-    bool touchDrag_ = false;
+    TouchGestures touch_;
 };

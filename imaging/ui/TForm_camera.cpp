@@ -2,10 +2,7 @@
 
 #include "platform/ErrorGuard.h"
 #include "platform/Platform.h"
-#include "raster/Rounding.h"
 
-#include <QLineF>
-#include <QTouchEvent>
 
 using velisto::guarded;
 using velisto::Switch;
@@ -138,51 +135,22 @@ void TForm_camera::resizeEvent(QResizeEvent *event)
     layoutPanels();
 }
 
-bool TForm_camera::viewTouch(QTouchEvent *touch)
-{
-    // Two fingers zoom; one finger drags like the left button. The view
-    // fills the panel, so panel positions are view positions.
-    touch->accept();
-    if (touch->type() == QEvent::TouchBegin) {
-        pinching_ = false;
-        touchDrag_ = false;
-    }
-    const bool ending = touch->type() == QEvent::TouchEnd || touch->type() == QEvent::TouchCancel;
-    const QList<QEventPoint> &points = touch->points();
-    guarded([&] {
-        if (!ending && points.size() >= 2) {
-            const int d = velisto::roundInt(QLineF(points[0].position(), points[1].position()).length());
-            Panel1Gesture(d, !pinching_);
-            pinching_ = true;
-        } else if (!ending && points.size() == 1 && !pinching_) {
-            if (!touchDrag_)
-                core.Image1MouseDown(points[0].position());
-            else if (core.Image1MouseMove(points[0].position(), true))
-                ui->Image1->update();
-            touchDrag_ = true;
-        }
-    });
-    if (ending) {
-        pinching_ = false;
-        touchDrag_ = false;
-    }
-    return true;
-}
-
 bool TForm_camera::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->Panel1) {
-        switch (event->type()) {
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TouchCancel:
-            return viewTouch(static_cast<QTouchEvent *>(event));
-        default:
-            break;
-        }
-    }
-    return FormWindow::eventFilter(watched, event);
+    if (watched != ui->Panel1 || !TouchGestures::isTouch(event))
+        return FormWindow::eventFilter(watched, event);
+    // Two fingers zoom; one finger drags like the left button. The view
+    // fills the panel, so panel positions are view positions.
+    event->accept();
+    TouchGestures::Handlers h;
+    h.pinch = [this](int d, bool first) { Panel1Gesture(d, first); };
+    h.press = [this](QPointF p) { core.Image1MouseDown(p); };
+    h.move = [this](QPointF p) {
+        if (core.Image1MouseMove(p, true))
+            ui->Image1->update();
+    };
+    guarded([&] { touch_.handle(event, h); });
+    return true;
 }
 
 TForm_camera0::TForm_camera0(QWidget *parent) : UiForm(parent)

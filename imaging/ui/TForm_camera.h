@@ -3,13 +3,12 @@
 // window forwards its events to velisto::Camera.
 #include "imaging/Camera.h"
 #include "platform/Forms.h"
+#include "platform/TouchGestures.h"
 
 #include "ui_TForm_camera.h"
 #include "ui_TForm_camera0.h"
 
 #include <functional>
-
-class QTouchEvent;
 
 class TForm_camera : public UiForm<Ui::TForm_camera> {
     Q_OBJECT
@@ -42,11 +41,9 @@ protected:
 
 private:
     void layoutPanels();
-    bool viewTouch(QTouchEvent *touch);
     velisto::DesignState *design_ = nullptr;
     std::function<void()> repaintPaintBox_ = [] {};
-    bool pinching_ = false;
-    bool touchDrag_ = false;
+    TouchGestures touch_;
 };
 
 class TForm_camera0 : public UiForm<Ui::TForm_camera0> {
