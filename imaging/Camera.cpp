@@ -36,9 +36,19 @@ QImage loadPicture(const QString &path)
     const QSize size = reader.size();
     if (size.isValid() && tooLarge(size))
         throw VelistoError(tooLargeText(size));
-    // Room for the largest picture we accept, at up to 8 bytes a pixel.
-    reader.setAllocationLimit(int(kMaxPicturePixels * 8 / (1024 * 1024)));
-    QImage picture = reader.read();
+    // The decoder's own limit (process-wide, 128 MB by default) would refuse
+    // a 48-megapixel photo: room for the largest picture we accept, at up to
+    // 8 bytes a pixel, for this read only.
+    struct AllocationLimit {
+        const int previous = QImageReader::allocationLimit();
+        AllocationLimit() { QImageReader::setAllocationLimit(int(kMaxPicturePixels * 8 / (1024 * 1024))); }
+        ~AllocationLimit() { QImageReader::setAllocationLimit(previous); }
+    };
+    QImage picture;
+    {
+        const AllocationLimit limit;
+        picture = reader.read();
+    }
     if (picture.isNull())
         throw VelistoError(QStringLiteral("画像を読み込めませんでした（") + QFileInfo(path).fileName()
                            + QStringLiteral("）: ") + reader.errorString());

@@ -140,6 +140,7 @@ TEST_F(ImageImport, TwoBOpensThePictureCoveringTheView)
         {1000, 500, "wide.png", {0, 0, 730, 365}},
         {500, 1000, "tall.png", {0, 0, 640, 1280}},
         {4000, 3000, "phone.jpg", {0, 0, 640, 480}}, // a phone photo
+        {7000, 5250, "photo37.jpg", {0, 0, 640, 480}}, // 37 megapixels: past Qt's default decoding limit
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -156,8 +157,9 @@ TEST_F(ImageImport, TwoBOpensThePictureCoveringTheView)
         Form_camera->close(); // the close box leads to the main window
         EXPECT_EQ(visible(), std::set<Window>{Window::Main});
     }
-    ASSERT_EQ(platform.openRequests.size(), 3u);
+    ASSERT_EQ(platform.openRequests.size(), 4u);
     EXPECT_EQ(platform.openRequests[0].filter, "");
+    EXPECT_TRUE(platform.messages.isEmpty());
 }
 
 TEST_F(ImageImport, DragAndZoomByButtonsWheelAndPinch)
@@ -277,6 +279,7 @@ TEST_F(ImageImport, OkHandsTheThresholdedCropToTheDesignKeepingSizeAndRing)
 {
     const Plane frameBefore = design().BmpAryWaku;
     const Plane blankBefore = design().BmpAryInzai;
+    fillBitmap(design().bmp3, colour::kOverlaySelected); // a selection shown over the design
     // Left half black, right half white.
     QImage picture = solid(1000, 500, Qt::white);
     QPainter(&picture).fillRect(0, 0, 500, 500, Qt::black);
