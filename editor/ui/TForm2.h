@@ -3,6 +3,7 @@
 #include "editor/core/DesignFiles.h"
 #include "editor/EditorCore.h"
 #include "platform/Forms.h"
+#include "platform/TouchGestures.h"
 
 #include <array>
 #include <memory>
@@ -33,6 +34,8 @@ public:
     velisto::EditorCore core;
     velisto::files::FileDialogState dialogs; // the open and save dialogs' file names
     velisto::engraving::NcSettingsPanel *Panel26 = nullptr; // NC settings panel, in the drawer
+    // The image import window's open-picture operation (set by the application).
+    std::function<void()> importPicture = [] {};
 
     void FormCreate();
     void FormActivate() override;
@@ -78,6 +81,5 @@ private:
     QButtonGroup *toolGroup_ = nullptr;
     bool viewTouch(QTouchEvent *touch);
     bool touchView_ = false; // the touch sequence is the view's (scroll tool)
-    bool pinching_ = false;
-    bool touchDrag_ = false;
+    TouchGestures touch_;
 };
