@@ -55,6 +55,10 @@ void Application::createForms()
 
     // The editor tells when the impression changed; the thumbnail repaints.
     QObject::connect(Form2, &TForm2::impressionChanged, form_assist, [] { form_assist->repaintThumbnail(); });
+    // The import window hands its picture to the editor's design; the
+    // editor's import commands start the import's open dialog.
+    Form_camera->setEditor(&Form2->core.design, [] { Form2->repaintPaintBox(); });
+    Form2->importPicture = [] { Form_camera->SpeedButton2Click(); };
 }
 
 void Application::showMainWindow() { setWindowVisible(Window::Main, true); }

@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QLineF>
 #include <QNativeGestureEvent>
 #include <QTouchEvent>
 #include <QWheelEvent>
@@ -144,6 +143,10 @@ void TForm2::bindDrawer()
         Panel26->MenuItem9Click();
         core.drawer.Panel26Visible = true;
     });
+    bind("Button28", [this] { // "画像から取り込み"
+        core.closeDrawer();
+        MenuItem11Click();
+    });
     bind("Button27", [this] { // "印刷"
         core.closeDrawer();
         MenuItem10Click();
@@ -157,7 +160,7 @@ void TForm2::bindDrawer()
     for (int i = 0; i < 3; ++i)
         bind(stepButtons[i], [this, index = stepIndexes[i]] { core.setMoveStepIndex(index); });
     // Commands of windows and tools not in this build yet.
-    for (const char *name : {"Button28", "Button12", "Button30",
+    for (const char *name : {"Button12", "Button30",
                              "Button31", "Button32", "Button34", "Button53", "Button46", "Button44",
                              "Button45", "Button35", "Button48", "Button49"})
         drawerButton(name)->setEnabled(false);
@@ -235,7 +238,11 @@ void TForm2::MenuItem6Click()
 
 void TForm2::MenuItem7Click() { velisto::files::MenuItem7Click(core.design, dialogs); }
 void TForm2::MenuItem10Click() { Button14Click(); }
-void TForm2::MenuItem11Click() {}
+void TForm2::MenuItem11Click()
+{
+    router().go(Switch::EditorImport);
+    importPicture();
+}
 void TForm2::Button14Click() { velisto::files::Button14Click(core.design, core.Panel4Visible); }
 void TForm2::Button51Click() { velisto::files::Button51Click(core.design, dialogs, core.Panel4Visible); }
 void TForm2::Button53Click() {}
@@ -362,44 +369,22 @@ bool TForm2::viewTouch(QTouchEvent *touch)
 {
     // The zoom gesture works only with the scroll tool; otherwise the touch
     // is left to become mouse events for the paint box.
-    if (touch->type() == QEvent::TouchBegin) {
+    if (touch->type() == QEvent::TouchBegin)
         touchView_ = core.isChecked(Radio::RadioButton1);
-        pinching_ = false;
-        touchDrag_ = false;
-    }
     if (!touchView_) {
         touch->ignore();
         return false;
     }
     touch->accept();
-    const QList<QEventPoint> &points = touch->points();
     velisto::ShiftState left;
     left.left = true;
-    const auto units = [&](const QEventPoint &p) {
-        return core.view.toPaintBox(ui->PaintBox1->mapFrom(ui->Panel1, p.position()));
-    };
-    guarded([&] {
-        const bool ending = touch->type() == QEvent::TouchEnd || touch->type() == QEvent::TouchCancel;
-        if (!ending && points.size() >= 2) {
-            // The distance between the first two fingers.
-            const int d = velisto::roundInt(QLineF(points[0].position(), points[1].position()).length());
-            core.twoFingerTouch(d, !pinching_);
-            pinching_ = true;
-        } else if (!ending && points.size() == 1 && !pinching_) {
-            // One finger drags like the left button.
-            if (!touchDrag_)
-                core.PaintBox1MouseDown(left, units(points[0]));
-            else
-                core.PaintBox1MouseMove(left, units(points[0]));
-            touchDrag_ = true;
-        }
-        if (ending && touchDrag_ && !points.isEmpty())
-            core.PaintBox1MouseUp(left, units(points[0]));
-        if (ending) {
-            touchDrag_ = false;
-            pinching_ = false;
-        }
-    });
+    const auto units = [&](QPointF p) { return core.view.toPaintBox(ui->PaintBox1->mapFrom(ui->Panel1, p)); };
+    TouchGestures::Handlers h;
+    h.pinch = [this](int d, bool first) { core.twoFingerTouch(d, first); };
+    h.press = [&](QPointF p) { core.PaintBox1MouseDown(left, units(p)); };
+    h.move = [&](QPointF p) { core.PaintBox1MouseMove(left, units(p)); };
+    h.release = [&](QPointF p) { core.PaintBox1MouseUp(left, units(p)); };
+    guarded([&] { touch_.handle(touch, h); });
     syncControls();
     return true;
 }
@@ -433,16 +418,7 @@ bool TForm2::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::NativeGesture
         && (watched == ui->Panel1 || watched == ui->Panel10 || watched == ui->PaintBox1))
         return viewNativeGesture(static_cast<QNativeGestureEvent *>(event));
-    if (watched == ui->Panel1) {
-        switch (event->type()) {
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TouchCancel:
-            return viewTouch(static_cast<QTouchEvent *>(event));
-        default:
-            break;
-        }
-    }
+    if (watched == ui->Panel1 && TouchGestures::isTouch(event))
+        return viewTouch(static_cast<QTouchEvent *>(event));
     return FormWindow::eventFilter(watched, event);
 }
