@@ -169,6 +169,16 @@ TEST_F(Saving, DialogsOpenInTheHomeFolderInJapaneseWithTheDrawerGone)
         QTimer::singleShot(0, dialog, &QDialog::reject);
     };
     qApp->installEventFilter(&watch);
+    // Whatever happens below, no later dialog meets the real platform.
+    struct Restore {
+        QObject *watch;
+        Platform *platform;
+        ~Restore()
+        {
+            qApp->removeEventFilter(watch);
+            setPlatform(platform);
+        }
+    } restore{&watch, &platform};
     for (const char *button : {"Button25", "Button26"}) { // ファイルを開く, ファイルに保存
         SCOPED_TRACE(button);
         seen = Seen{};
@@ -183,6 +193,4 @@ TEST_F(Saving, DialogsOpenInTheHomeFolderInJapaneseWithTheDrawerGone)
         EXPECT_TRUE(seen.drawerHidden);
         EXPECT_GT(seen.paintsBefore, 0) << "the view was painted where the drawer was";
     }
-    qApp->removeEventFilter(&watch);
-    setPlatform(&platform);
 }
