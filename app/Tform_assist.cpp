@@ -126,7 +126,9 @@ bool Tform_assist::quitWithAutosave()
 {
     if (!guarded([] { Form2->Button56Click(); }))
         return false;
-    QApplication::quit();
+    // The loop ends here; QApplication::quit() would send this window a close
+    // event first, whose handler saves a second time.
+    QCoreApplication::exit(0);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QNativeGestureEvent>
 #include <QTouchEvent>
 #include <QWheelEvent>
 
@@ -26,11 +27,15 @@ TForm2::TForm2(QWidget *parent) : FormWindow(parent), ui(std::make_unique<Ui::TF
     connect(ui->PaintBox1, &PaintBox::handled, this, [this] { syncControls(); });
     ui->Panel1->setAttribute(Qt::WA_AcceptTouchEvents);
     ui->Panel1->installEventFilter(this);
+    ui->Panel10->installEventFilter(this);
+    ui->PaintBox1->installEventFilter(this);
 
     core.hooks.repaintPaintBox = [this] { repaintPaintBox(); };
     core.hooks.repaintThumbnail = [this] { emit impressionChanged(); };
     core.hooks.route = [](Switch s) { router().go(s); };
-    core.hooks.terminate = [] { QApplication::quit(); };
+    // Ends the event loop without closing the windows: QApplication::quit()
+    // would first close them, and the main window's close saves.
+    core.hooks.terminate = [] { QCoreApplication::exit(0); };
 
     // One exclusive group over every radio button of the window; each
     // change of a check state reaches the core, the losing one first.
@@ -122,11 +127,11 @@ void TForm2::bindDrawer()
     bind("Button37", [this] { core.Button37Click(); });
     bind("Button52", [this] { core.Button52Click(); });
     bind("Button25", [this] { // "ファイルを開く"
-        core.closeDrawer();
+        closeDrawerNow();
         MenuItem6Click();
     });
     bind("Button26", [this] { // "ファイルに保存"
-        core.closeDrawer();
+        closeDrawerNow();
         MenuItem7Click();
     });
     bind("Button54", [this] { // "彫刻": the panel in make-and-engrave mode
@@ -159,6 +164,15 @@ void TForm2::bindDrawer()
                              "Button31", "Button32", "Button34", "Button53", "Button46", "Button44",
                              "Button45", "Button35", "Button48", "Button49"})
         drawerButton(name)->setEnabled(false);
+}
+
+void TForm2::closeDrawerNow()
+{
+    // Hidden and painted before a modal dialog opens over the window, which
+    // would otherwise show the drawer behind it.
+    core.closeDrawer();
+    syncControls();
+    repaint();
 }
 
 void TForm2::FormCreate()
@@ -366,7 +380,7 @@ bool TForm2::viewTouch(QTouchEvent *touch)
     left.left = true;
     const auto units = [&](QPointF p) { return core.view.toPaintBox(ui->PaintBox1->mapFrom(ui->Panel1, p)); };
     TouchGestures::Handlers h;
-    h.pinch = [this](int d, bool first) { core.Panel1Gesture(d, first); };
+    h.pinch = [this](int d, bool first) { core.twoFingerTouch(d, first); };
     h.press = [&](QPointF p) { core.PaintBox1MouseDown(left, units(p)); };
     h.move = [&](QPointF p) { core.PaintBox1MouseMove(left, units(p)); };
     h.release = [&](QPointF p) { core.PaintBox1MouseUp(left, units(p)); };
@@ -375,8 +389,35 @@ bool TForm2::viewTouch(QTouchEvent *touch)
     return true;
 }
 
+bool TForm2::viewNativeGesture(QNativeGestureEvent *gesture)
+{
+    // A trackpad pinch feeds the zoom gesture like two fingers on the view.
+    // Accepted, so that it does not travel on to the view's other panels.
+    gesture->accept();
+    guarded([&] {
+        switch (gesture->gestureType()) {
+        case Qt::BeginNativeGesture:
+            core.trackpadPinchBegin();
+            break;
+        case Qt::ZoomNativeGesture:
+            core.trackpadPinch(gesture->value());
+            break;
+        case Qt::EndNativeGesture:
+            core.trackpadPinchEnd();
+            break;
+        default:
+            break;
+        }
+    });
+    syncControls();
+    return true;
+}
+
 bool TForm2::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::NativeGesture
+        && (watched == ui->Panel1 || watched == ui->Panel10 || watched == ui->PaintBox1))
+        return viewNativeGesture(static_cast<QNativeGestureEvent *>(event));
     if (watched == ui->Panel1 && TouchGestures::isTouch(event))
         return viewTouch(static_cast<QTouchEvent *>(event));
     return FormWindow::eventFilter(watched, event);

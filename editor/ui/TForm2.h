@@ -12,6 +12,7 @@ class QButtonGroup;
 class QRadioButton;
 class QPushButton;
 class QTouchEvent;
+class QNativeGestureEvent;
 
 namespace Ui {
 class TForm2;
@@ -80,6 +81,8 @@ private:
     std::array<QRadioButton *, velisto::kRadioCount> radios_{};
     QButtonGroup *toolGroup_ = nullptr;
     bool viewTouch(QTouchEvent *touch);
+    bool viewNativeGesture(QNativeGestureEvent *gesture);
+    void closeDrawerNow();
     bool touchView_ = false; // the touch sequence is the view's (scroll tool)
     TouchGestures touch_;
 };
