@@ -12,6 +12,8 @@ namespace velisto::net {
 
 namespace {
 
+constexpr qint64 kReadBufferBytes = 256 * 1024;
+
 // The busy cursor for as long as the exchange runs, restored on every way out.
 // Without a GUI application (the command-line tools) there is no cursor.
 class BusyCursor {
@@ -74,6 +76,11 @@ HttpResult BlockingHttpClient::run(const QByteArray &verb, const QUrl &url, cons
         reply = manager_.sendCustomRequest(request, verb);
     }
 
+    // The reply holds at most this much before the body is taken off it:
+    // the connection is not read further until then.
+    if (policy.maxBodyBytes > 0)
+        reply->setReadBufferSize(kReadBufferBytes);
+
     HttpResult result;
     QByteArray received;
     bool pastDeadline = false;
@@ -81,8 +88,8 @@ HttpResult BlockingHttpClient::run(const QByteArray &verb, const QUrl &url, cons
     const auto overCap = [&](qint64 bytes) {
         return policy.maxBodyBytes > 0 && bytes > policy.maxBodyBytes;
     };
-    // The body is taken off the reply as it arrives, so the reply holds no
-    // more than one read's worth; the transfer ends as soon as the cap is passed.
+    // The body is taken off the reply as it arrives; the transfer ends as
+    // soon as the cap is passed.
     const auto take = [&] {
         if (tooLarge)
             return;
@@ -107,6 +114,7 @@ HttpResult BlockingHttpClient::run(const QByteArray &verb, const QUrl &url, cons
 
     QTimer deadline;
     deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer); // a coarse timer may end it 5 % early
     QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
         pastDeadline = true;
         reply->abort();
