@@ -23,22 +23,22 @@ namespace velisto::net {
 inline constexpr qint64 kDefaultBodyLimit = 1 << 20;
 
 struct RequestPolicy {
-    int timeoutMs = shop::kRequestTimeoutMs;  // no data for this long ends the request; 0 = none
-    int deadlineMs = shop::kRequestTimeoutMs; // the whole exchange ends after this long; 0 = none
-    qint64 maxBodyBytes = kDefaultBodyLimit;   // a longer body fails the request; 0 = no cap
+    int timeoutMs = shop::kRequestTimeoutMs; // no data for this long ends the request; 0 = none
     bool followRedirects = true;  // false: a redirect is the answer itself
     QList<QPair<QByteArray, QByteArray>> headers; // raw header fields, in order
+    int deadlineMs = shop::kRequestTimeoutMs; // the whole exchange ends after this long; 0 = none
+    qint64 maxBodyBytes = kDefaultBodyLimit;  // a longer body fails the request; 0 = no cap
 };
 
 struct HttpResult {
     // Transport: the exchange reached a complete response (whatever its status).
     bool responded = false;
-    bool timedOut = false;     // the silence limit or the deadline ended it
-    bool bodyTooLarge = false; // the body passed the cap; body is empty
+    bool timedOut = false; // the silence limit or the deadline ended it
     int status = 0;      // HTTP status code, 0 without a response
     QByteArray body;
-    qint64 bytesReceived = 0; // body bytes taken from the wire, also of an aborted body
     QString errorText;   // why it failed: the network layer's text or the limit's
+    bool bodyTooLarge = false; // the body passed the cap; body is empty
+    qint64 bytesReceived = 0;  // body bytes taken from the wire, also of an aborted body
 
     bool isSuccess() const { return responded && status >= 200 && status < 300; }
 };
