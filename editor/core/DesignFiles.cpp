@@ -131,16 +131,12 @@ FileReadResult file_read(DesignState &s)
 bool loadDesignPicture(DesignState &s, const QString &path)
 {
     QImageReader reader(path);
-    const QSize size = reader.size();
-    if (size.isValid() && !fitsPlanes(size))
+    const GuardedPicture read = readDesignPicture(reader);
+    if (read.verdict == GuardedPicture::Verdict::Unreadable)
+        throw VelistoError(QStringLiteral("Cannot read the picture \"%1\": %2").arg(path, read.errorText));
+    if (read.verdict == GuardedPicture::Verdict::Refused)
         return false;
-    const QImage picture = reader.read();
-    if (picture.isNull())
-        throw VelistoError(QStringLiteral("Cannot read the picture \"%1\": %2").arg(path, reader.errorString()));
-    const std::optional<QImage> accepted = acceptDesignPicture(picture);
-    if (!accepted)
-        return false;
-    s.bmp3 = *accepted;
+    s.bmp3 = read.picture;
     return true;
 }
 
