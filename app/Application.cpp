@@ -55,6 +55,12 @@ void Application::createForms()
 
     // The editor tells when the impression changed; the thumbnail repaints.
     QObject::connect(Form2, &TForm2::impressionChanged, form_assist, [] { form_assist->repaintThumbnail(); });
+
+    // Ordering: the material window reads and sets the editor's design size;
+    // the order reads the chosen material and opens its page in the web page window.
+    Form_inzaiselect->setEditor(&Form2->core, [] { Form2->syncControls(); });
+    Form2->core.hooks.chosenMaterial = [] { return Form_inzaiselect->chosenMaterial(); };
+    Form2->core.hooks.openOrderPage = [](const QUrl &page) { Form3->openPage(page); };
 }
 
 void Application::showMainWindow() { setWindowVisible(Window::Main, true); }
