@@ -9,10 +9,12 @@ namespace velisto::ordering {
 // Chromium refuses to start its sandbox as root: when the program runs as
 // root and the variable is not set, QTWEBENGINE_DISABLE_SANDBOX=1 is set for
 // this process. Runs before the first web view exists (and before the
-// application object in main()); does nothing for any other user.
+// application object in main(), where it also lets the web engine share
+// its OpenGL contexts).
 void prepareWebEngine();
 
-// Loads a page in a view. Local pages may not read other local files.
+// Loads a page in a view. A local page may reach the shop (the order page
+// posts to it) but may not read other local files.
 void openPage(QWebEngineView *view, const QUrl &url);
 
 } // namespace velisto::ordering
