@@ -237,7 +237,15 @@ TEST_F(OrderFixture, EmptyFragmentLeavesAnEmptyLineAndNoCodeNoSozai)
     diagonalDesign(design);
     shop.response = test::ScriptedHttpServer::reply("200 OK", "text/html", "");
     desk.placeOrder(design, {true, ""}, shop.host(), downloads.path());
-    ASSERT_EQ(shop.requests.size(), 1);
+    // A Downloads folder whose name holds "#", "%" and "?": the page's address
+    // still names the file.
+    const QString odd = QDir(downloads.path()).filePath("a #1%20?x");
+    ASSERT_TRUE(QDir().mkpath(odd));
+    const QUrl url = desk.placeOrder(design, {true, ""}, shop.host(), odd);
+    EXPECT_EQ(url.scheme(), "file");
+    EXPECT_EQ(url.toLocalFile(), QDir(odd).filePath("test.html"));
+    EXPECT_TRUE(QFile::exists(url.toLocalFile()));
+    ASSERT_EQ(shop.requests.size(), 2);
     EXPECT_TRUE(shop.requests[0].startsWith("GET /upload/inzai2.php?size=ka10.5 HTTP/1.1\r\n"));
     QFile f(pagePath());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -135,12 +135,50 @@ TEST_F(OrderingWindows, MaterialWindowFetchesTheShopListAndSetsTheDesignSize)
     EXPECT_GT(ui.ComboBox1->currentIndex(), 9);
     EXPECT_EQ(ui.ComboBox2->currentText(), "aka");
     EXPECT_EQ(ui.ComboBox3->currentText(), "角15");
-    // A key that names no size leaves the size index but still brings the design to it.
-    Form_inzaiselect->lister.entries[0].sizeKey = "10";
+}
+
+TEST_F(OrderingWindows, KeysThatNameNoSizeAndEntriesWithoutACode)
+{
+    test::ensureGuiApp();
+    test::ScriptedHttpServer shop;
+    // "ab 10mm" and "ab 9mm" name no size of the list; "ab 12mm" has no code.
+    shop.response = test::ScriptedHttpServer::reply("200 OK", "text/plain",
+                                                    "ab 10mm:aka:10,ab 9mm:aka:9,ab 12mm::12,\r\n");
+    start(shop.host());
+    auto &ui = *Form_inzaiselect->ui;
+    test::paintDesign(Form2->core.design, 340, true, [](int, int) { return false; });
+    Form2->core.Panel7.ComboBox2 = 11;
+    form_assist->ui->Button1->click();
+    ui.Button2->click();
+    ASSERT_EQ(ui.ComboBox1->count(), 13);
+
+    for (int entry : {10, 11}) {
+        SCOPED_TRACE(entry);
+        form_assist->ui->Button1->click();
+        ui.ComboBox1->setCurrentIndex(entry);
+        ui.Button1->click(); // the size index stays; the design is brought to it all the same
+        EXPECT_EQ(Form2->core.Panel7.ComboBox2, 11);
+        EXPECT_EQ(Form2->core.design.width(), 340);
+        EXPECT_TRUE(Form2->core.waku_hanbetsu());
+        EXPECT_TRUE(visible(Window::Main));
+        EXPECT_EQ(Form_inzaiselect->chosenMaterial().code, "aka");
+    }
+
+    // With "説明を表示" ticked, choosing the entry without a code loads
+    // nothing; ticking the box again loads the page with an empty code.
+    form_assist->ui->Button1->click();
     ui.ComboBox1->setCurrentIndex(0);
-    ui.Button1->click();
-    EXPECT_EQ(Form2->core.Panel7.ComboBox2, 11);
-    EXPECT_EQ(Form2->core.design.width(), 340);
+    ui.CheckBox1->click();
+    const QString explanation = "http://" + shop.host() + "/upload/inzai2.php?sozai=";
+    EXPECT_EQ(ui.WebBrowser1->url().toString(), explanation + "aka");
+    ui.ComboBox1->setCurrentIndex(12);
+    EXPECT_EQ(ui.WebBrowser1->url().toString(), explanation + "aka");
+    ui.CheckBox1->click(); // unticked: nothing changes
+    EXPECT_EQ(ui.WebBrowser1->url().toString(), explanation + "aka");
+    ui.CheckBox1->click();
+    EXPECT_EQ(ui.WebBrowser1->url().toString(), explanation);
+    EXPECT_EQ(Form_inzaiselect->chosenMaterial().code, "");
+    EXPECT_TRUE(Form_inzaiselect->chosenMaterial().selected);
 }
 
 TEST_F(OrderingWindows, FailedFetchKeepsTheButtonAndTheList)
