@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "ui_TForm_inzaiselect.h"
 
+#include <QEvent>
 #include <QSignalBlocker>
 
 using velisto::guarded;
@@ -67,6 +68,15 @@ void TForm_inzaiselect::FormActivate()
         return;
     select(velisto::ordering::preselect(lister.entries, ui->ComboBox1->currentIndex(),
                                         velisto::ordering::designSizeKey(editor_->design)));
+}
+
+void TForm_inzaiselect::changeEvent(QEvent *event)
+{
+    FormWindow::changeEvent(event);
+    // The pre-selection gives the same entry when it runs twice, so the
+    // activation that a switch runs itself may come again from the window system.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        guarded([this] { FormActivate(); });
 }
 
 void TForm_inzaiselect::ComboBox1Change()

@@ -38,6 +38,10 @@ public:
     // What the order reads: the selected entry's material code.
     velisto::ordering::MaterialChoice chosenMaterial() const;
 
+protected:
+    // Becoming the active window again runs the activation as well.
+    void changeEvent(QEvent *event) override;
+
 private:
     void showLists();        // the three lists from the entries
     void select(int index);  // ComboBox1 first, then the hidden two
