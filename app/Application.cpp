@@ -55,6 +55,10 @@ void Application::createForms()
 
     // The editor tells when the impression changed; the thumbnail repaints.
     QObject::connect(Form2, &TForm2::impressionChanged, form_assist, [] { form_assist->repaintThumbnail(); });
+    // The import window hands its picture to the editor's design; the
+    // editor's import commands start the import's open dialog.
+    Form_camera->setEditor(&Form2->core.design, [] { Form2->repaintPaintBox(); });
+    Form2->importPicture = [] { Form_camera->SpeedButton2Click(); };
 
     // Ordering: the material window reads and sets the editor's design size;
     // the order reads the chosen material and opens its page in the web page window.

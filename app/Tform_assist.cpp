@@ -34,8 +34,6 @@ Tform_assist::Tform_assist(QWidget *parent) : FormWindow(parent), ui(std::make_u
     bind(ui->Button9, &Tform_assist::Button9Click);
     bind(ui->Button10, &Tform_assist::Button10Click);
     bind(ui->Button5, &Tform_assist::Button5Click);
-    // Picture import is not part of this build yet: its button stays disabled.
-    ui->Button3->setEnabled(false);
     FormCreate();
 }
 
@@ -125,7 +123,9 @@ bool Tform_assist::quitWithAutosave()
 {
     if (!guarded([] { Form2->Button56Click(); }))
         return false;
-    QApplication::quit();
+    // The loop ends here; QApplication::quit() would send this window a close
+    // event first, whose handler saves a second time.
+    QCoreApplication::exit(0);
     return true;
 }
 
