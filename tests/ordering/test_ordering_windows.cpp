@@ -51,6 +51,19 @@ struct OrderingWindows : ::testing::Test {
     }
     std::unique_ptr<ShopHost> host;
 
+    // A scripted shop that answers every request with `status` and `body`
+    // (silent when `status` is empty), and the windows started against it.
+    test::ScriptedHttpServer &startScripted(const QByteArray &status, const QByteArray &body)
+    {
+        test::ensureGuiApp();
+        scripted = std::make_unique<test::ScriptedHttpServer>();
+        if (!status.isEmpty())
+            scripted->response = test::ScriptedHttpServer::reply(status, "text/html", body);
+        start(scripted->host());
+        return *scripted;
+    }
+    std::unique_ptr<test::ScriptedHttpServer> scripted;
+
     bool visible(Window w) const { return app.isWindowVisible(w); }
 
     static QString pageHtml(QWebEngineView *view)
@@ -139,12 +152,8 @@ TEST_F(OrderingWindows, MaterialWindowFetchesTheShopListAndSetsTheDesignSize)
 
 TEST_F(OrderingWindows, KeysThatNameNoSizeAndEntriesWithoutACode)
 {
-    test::ensureGuiApp();
-    test::ScriptedHttpServer shop;
     // "ab 10mm" and "ab 9mm" name no size of the list; "ab 12mm" has no code.
-    shop.response = test::ScriptedHttpServer::reply("200 OK", "text/plain",
-                                                    "ab 10mm:aka:10,ab 9mm:aka:9,ab 12mm::12,\r\n");
-    start(shop.host());
+    test::ScriptedHttpServer &shop = startScripted("200 OK", "ab 10mm:aka:10,ab 9mm:aka:9,ab 12mm::12,\r\n");
     auto &ui = *Form_inzaiselect->ui;
     test::paintDesign(Form2->core.design, 340, true, [](int, int) { return false; });
     Form2->core.Panel7.ComboBox2 = 11;
@@ -183,11 +192,7 @@ TEST_F(OrderingWindows, KeysThatNameNoSizeAndEntriesWithoutACode)
 
 TEST_F(OrderingWindows, FailedFetchKeepsTheButtonAndTheList)
 {
-    test::ensureGuiApp();
-    test::ScriptedHttpServer shop;
-    shop.response = test::ScriptedHttpServer::reply("503 Service Unavailable", "text/html",
-                                                    "<html>ab:c:12,</html>");
-    start(shop.host());
+    startScripted("503 Service Unavailable", "<html>ab:c:12,</html>");
     form_assist->ui->Button1->click();
     Form_inzaiselect->ui->Button2->click();
     ASSERT_EQ(platform.messages.size(), 1);
@@ -281,10 +286,7 @@ TEST_F(OrderingWindows, OrderThroughTheWebViewReachesTheShopAndTheCart)
 
 TEST_F(OrderingWindows, ShopErrorOnTheFragmentStaysInTheEditor)
 {
-    test::ensureGuiApp();
-    test::ScriptedHttpServer shop;
-    shop.response = test::ScriptedHttpServer::reply("500 Internal Server Error", "text/html", "<p>down</p>");
-    start(shop.host());
+    startScripted("500 Internal Server Error", "<p>down</p>");
     form_assist->ui->Button7->click();
     Form2->ui->Button58->click();
     ASSERT_EQ(platform.messages.size(), 2);
@@ -298,9 +300,7 @@ TEST_F(OrderingWindows, ShopErrorOnTheFragmentStaysInTheEditor)
 
 TEST_F(OrderingWindows, DrawerEntriesOpenTheMaterialWindowAndTheOrderPreview)
 {
-    test::ensureGuiApp();
-    test::ScriptedHttpServer shop;
-    start(shop.host());
+    test::ScriptedHttpServer &shop = startScripted("", "");
     form_assist->ui->Button11->click(); // "3.データを加工・修正する"
     auto drawer = [](const char *name) { return Form2->drawerButton(name); };
     Form2->ui->SpeedButton1->click();
