@@ -239,6 +239,23 @@ TEST_F(OrderingWindows, OrderThroughTheWebViewReachesTheShopAndTheCart)
     EXPECT_TRUE(loaded.takeFirst().at(0).toBool());
     EXPECT_TRUE(pageHtml(view).contains("版下データの転送"));
 
+    // The local page cannot read another local file.
+    const QString secret = QDir(platform.downloadsDir()).filePath("secret.txt");
+    {
+        QFile f(secret);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("secret");
+    }
+    QVariant read;
+    view->page()->runJavaScript(
+        "(function() { try { var x = new XMLHttpRequest(); x.open('GET', '"
+            + QUrl::fromLocalFile(secret).toString(QUrl::FullyEncoded)
+            + "', false); x.send(); return x.responseText; } catch (e) { return 'refused'; } })()",
+        [&](const QVariant &v) { read = v; });
+    for (int i = 0; i < 300 && !read.isValid(); ++i)
+        QTest::qWait(50);
+    EXPECT_EQ(read.toString(), "refused");
+
     // The user presses "データ送信"; the shop's answer shows in the same view.
     view->page()->runJavaScript("document.querySelector('input[type=submit]').click();");
     ASSERT_TRUE(loaded.wait(60000));
