@@ -59,6 +59,12 @@ void Application::createForms()
     // editor's import commands start the import's open dialog.
     Form_camera->setEditor(&Form2->core.design, [] { Form2->repaintPaintBox(); });
     Form2->importPicture = [] { Form_camera->SpeedButton2Click(); };
+
+    // Ordering: the material window reads and sets the editor's design size;
+    // the order reads the chosen material and opens its page in the web page window.
+    Form_inzaiselect->setEditor(&Form2->core, [] { Form2->syncControls(); });
+    Form2->core.hooks.chosenMaterial = [] { return Form_inzaiselect->chosenMaterial(); };
+    Form2->core.hooks.openOrderPage = [](const QUrl &page) { Form3->openPage(page); };
 }
 
 void Application::showMainWindow() { setWindowVisible(Window::Main, true); }

@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "ordering/ui/WebView.h"
 #include "platform/QtPlatform.h"
 
 #include <QApplication>
@@ -6,6 +7,8 @@
 
 int main(int argc, char *argv[])
 {
+    // The web views' sandbox cannot run as root: off for that case only.
+    velisto::ordering::prepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velisto"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velisto"));

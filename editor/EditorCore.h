@@ -6,6 +6,7 @@
 #include "editor/Drawer.h"
 #include "editor/PaintTools.h"
 #include "net/TypefaceService.h"
+#include "ordering/OrderPage.h"
 #include "editor/ViewState.h"
 #include "platform/WindowRouter.h"
 
@@ -63,6 +64,9 @@ struct EditorHooks {
     std::function<void(Radio)> checkRadio;
     // Ends the application (without the autosave).
     std::function<void()> terminate = [] {};
+    // Ordering: the material window's choice and the web page window's page.
+    std::function<ordering::MaterialChoice()> chosenMaterial = [] { return ordering::MaterialChoice{}; };
+    std::function<void(const QUrl &)> openOrderPage = [](const QUrl &) {};
 };
 
 class EditorCore {
@@ -81,6 +85,7 @@ public:
     bool Panel7Visible = false;  // text-entry panel
     bool Panel4Visible = false;  // transform panel
     bool Button58Visible = false; // order button
+    int Button58Width = 217;
     bool CheckBox1 = false;      // "CtrolキーON"
     int ComboBox4 = 1;           // pen-width list: width = index + 1
     int ComboBox5 = 0;           // move-step list: step = index + 1
@@ -197,6 +202,12 @@ public:
     void MenuItem27Click(); // polygon selection tool
     void MenuItem50Click(); // corner rounding tool
     void MenuItem51Click(); // corner squaring tool
+
+    // Ordering.
+    ordering::OrderDesk orders; // its own HTTP client and the hidden memos
+    void Button53Click();   // "彫刻依頼": the order preview
+    void Button58Click();   // "彫刻申込"
+    void MenuItem24Click(); // the order: fragment, order page, web page window
 
 private:
     void panStep();

@@ -68,6 +68,7 @@ TForm2::TForm2(QWidget *parent) : FormWindow(parent), ui(std::make_unique<Ui::TF
     bind(ui->Button74, [this] { core.Button74Click(); });
     bind(ui->Button73, [this] { core.Button73Click(); });
     bind(ui->SpeedButton1, [this] { core.SpeedButton1Click(); });
+    bind(ui->Button58, [this] { core.Button58Click(); });
     embedNcPanel();
     bindDrawer();
 
@@ -126,6 +127,14 @@ void TForm2::bindDrawer()
     bind("Button29", [this] { core.Button29Click(); });
     bind("Button37", [this] { core.Button37Click(); });
     bind("Button52", [this] { core.Button52Click(); });
+    bind("Button53", [this] { // "彫刻依頼": its notice opens over the window
+        closeDrawerNow();
+        core.Button53Click();
+    });
+    bind("Button12", [this] { // "印材の選択"
+        core.closeDrawer();
+        core.hooks.route(Switch::EditorMaterial);
+    });
     bind("Button25", [this] { // "ファイルを開く"
         closeDrawerNow();
         MenuItem6Click();
@@ -160,8 +169,8 @@ void TForm2::bindDrawer()
     for (int i = 0; i < 3; ++i)
         bind(stepButtons[i], [this, index = stepIndexes[i]] { core.setMoveStepIndex(index); });
     // Commands of windows and tools not in this build yet.
-    for (const char *name : {"Button12", "Button30",
-                             "Button31", "Button32", "Button34", "Button53", "Button46", "Button44",
+    for (const char *name : {"Button30",
+                             "Button31", "Button32", "Button34", "Button46", "Button44",
                              "Button45", "Button35", "Button48", "Button49"})
         drawerButton(name)->setEnabled(false);
 }
@@ -245,9 +254,12 @@ void TForm2::MenuItem11Click()
 }
 void TForm2::Button14Click() { velisto::files::Button14Click(core.design, core.Panel4Visible); }
 void TForm2::Button51Click() { velisto::files::Button51Click(core.design, dialogs, core.Panel4Visible); }
-void TForm2::Button53Click() {}
+void TForm2::Button53Click()
+{
+    core.Button53Click();
+    syncControls();
+}
 void TForm2::Button56Click() { velisto::files::Button56Click(core.design); }
-void TForm2::openCartPage() {}
 
 void TForm2::Button57Click()
 {
@@ -300,8 +312,10 @@ void TForm2::layoutPanels()
     int bottom = h;
     if (!ui->Panel11->isHidden()) {
         ui->Panel11->setGeometry(0, bottom - 41, w, 41);
-        ui->Button16->setGeometry(0, 0, w, 41);
-        ui->Button58->setGeometry(w - 217, 0, 217, 41);
+        // The order button takes the right of the bar beside "閉じる".
+        const int orderWidth = core.Button58Visible ? std::min(core.Button58Width, w) : 0;
+        ui->Button16->setGeometry(0, 0, w - orderWidth, 41);
+        ui->Button58->setGeometry(w - orderWidth, 0, orderWidth, 41);
         bottom -= 41;
     }
     if (!ui->Panel3->isHidden()) {

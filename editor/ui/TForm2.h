@@ -54,7 +54,6 @@ public:
     void Button53Click(); // order preview
     void Button56Click(); // autosave
     void Button57Click(); // start-up autoload
-    void openCartPage();
 
     // The radio button of a tool group member, and the group itself.
     QRadioButton *radio(velisto::Radio r) const { return radios_[int(r)]; }
