@@ -9,7 +9,7 @@ namespace velisto {
 // Writes the lines; throws VelistoError with the file error when it cannot.
 void writeTextFile(const QString &path, const QStringList &lines);
 
-// Reads such a file (a byte-order mark is skipped; CR LF and LF both end a line).
+// Reads such a file (a byte-order mark is skipped; CR LF, LF and CR each end a line).
 // Throws VelistoError when the file cannot be read.
 QStringList readTextFile(const QString &path);
 
