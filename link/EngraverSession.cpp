@@ -321,17 +321,23 @@ void EngraverSession::clearPreview(QRgb colour)
     bmp1.fill(QColor::fromRgba(colour));
 }
 
-void EngraverSession::drawMove(const LineReading &r)
+EngraverSession::PreviewScale EngraverSession::previewScale()
 {
-    double size = userNumber(inzai_size);
-    if (size == 0)
-        size = 10;
+    PreviewScale scale;
+    scale.sizeMm = userNumber(inzai_size);
+    if (scale.sizeMm == 0)
+        scale.sizeMm = 10;
     if (kakudo.isEmpty())
         kakudo = QStringLiteral("0");
-    const double angle = userNumber(kakudo);
+    scale.angle = userNumber(kakudo);
+    return scale;
+}
+
+void EngraverSession::drawMove(const LineReading &r, const PreviewScale &scale)
+{
     const int h = bmp1.height();
-    drawSegment(bmp1, previewPixel(r.previous.X, r.previous.Y, h, size, angle),
-                previewPixel(r.current.X, r.current.Y, h, size, angle), strokeColour);
+    drawSegment(bmp1, previewPixel(r.previous.X, r.previous.Y, h, scale.sizeMm, scale.angle),
+                previewPixel(r.current.X, r.current.Y, h, scale.sizeMm, scale.angle), strokeColour);
 }
 
 void EngraverSession::awaitAnswer(const QString &sent, int lineNumber)
@@ -389,7 +395,7 @@ void EngraverSession::Button1Click()
             strokeColour = *c;
         const LineReading r = readLine(text, pos, CheckBox1);
         if (r.cuts())
-            drawMove(r);
+            drawMove(r, previewScale());
         const double elapsed = secondsSince(start);
         total += r.seconds;
         const double estimate = Edit41.isEmpty() ? 0 : userNumber(Edit41);
@@ -426,13 +432,7 @@ void EngraverSession::Button11Click()
     MachinePosition pos;
     soshin_gyobango = QStringLiteral("0");
     double total = 0;
-    double size = userNumber(inzai_size);
-    if (size == 0)
-        size = 10;
-    if (kakudo.isEmpty())
-        kakudo = QStringLiteral("0");
-    const double angle = userNumber(kakudo);
-    const int h = bmp1.height();
+    const PreviewScale scale = previewScale();
     int count = 0;
     for (int i = 0; i < soshin_naiyo.size(); ++i) {
         soshin_naiyoIndex = i;
@@ -449,8 +449,7 @@ void EngraverSession::Button11Click()
         }
         total += r.seconds;
         if (r.cuts())
-            drawSegment(bmp1, previewPixel(r.previous.X, r.previous.Y, h, size, angle),
-                        previewPixel(r.current.X, r.current.Y, h, size, angle), strokeColour);
+            drawMove(r, scale);
         ++count;
     }
     soshin_gyobango = QStringLiteral("0");

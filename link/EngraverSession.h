@@ -118,7 +118,12 @@ private:
     void startStream(const QStringList &lines);
     void home();
     void clearPreview(QRgb colour);
-    void drawMove(const LineReading &r);
+    // The display size (0 draws as 10) and the rotation of the drawn moves.
+    struct PreviewScale {
+        double sizeMm = 10, angle = 0;
+    };
+    PreviewScale previewScale();
+    void drawMove(const LineReading &r, const PreviewScale &scale);
     void pumpFor(int ms);
     void send(const QByteArray &bytes);
     void closeLink();
