@@ -25,8 +25,9 @@ void syncLog(QPlainTextEdit *memo, const QStringList &lines, qsizetype &shown)
         memo->clear();
         shown = 0;
     }
-    for (; shown < lines.size(); ++shown)
-        memo->appendPlainText(lines.at(shown));
+    if (shown < lines.size())
+        memo->appendPlainText(lines.mid(shown).join(QLatin1Char('\n')));
+    shown = lines.size();
 }
 
 // Runs a click handler inside the error guard, then shows the state.

@@ -292,13 +292,21 @@ TEST_F(Session, StopActivationAndPreviewDuringAStream)
             } catch (const VelistoError &e) {
                 refusals << e.text();
             }
+            try {
+                s.Button14Click(); // the link stays under the stream
+            } catch (const VelistoError &e) {
+                refusals << e.text();
+            }
+            s.Button12Click(); // a second connect: refused with a message
         }
         if (line == 3)
             s.Button8Click();
     };
     s.Button6Click();
     EXPECT_EQ(link->sent, QByteArray("G0 Z1\rG0 Z2\rG0 Z3\r\x18"));
-    EXPECT_EQ(refusals.size(), 2);
+    EXPECT_EQ(refusals.size(), 3);
+    EXPECT_EQ(platform.messages.size(), 1);
+    EXPECT_TRUE(s.linkOpen());
     EXPECT_TRUE(s.soshin_naiyo.isEmpty());
     EXPECT_EQ(s.soshin_gyobango, "0");
     EXPECT_FALSE(s.streaming());
