@@ -85,7 +85,6 @@ public:
     void FormCreate(int previewSide);
     // Activation: empties the job queue unless a stream is running.
     void FormActivate();
-    void FormClose();
     // Resize: a black preview bitmap of the side.
     void FormResize(int previewSide);
 

@@ -34,10 +34,12 @@ struct EngraverWindow : ::testing::Test {
         qunsetenv(link::kEngraverDeviceVariable);
         app->showMainWindow();
     }
-    // "3." into the editor, the drawer's "彫刻" twice, then "コード作成".
+    // "3." into the editor (unless it is shown), the drawer's "彫刻" twice,
+    // then "コード作成".
     void makeCode(const QString &diameter)
     {
-        QTest::mouseClick(form_assist->ui->Button11, Qt::LeftButton);
+        if (!Form2->isVisible())
+            QTest::mouseClick(form_assist->ui->Button11, Qt::LeftButton);
         QTest::mouseClick(Form2->ui->SpeedButton1, Qt::LeftButton);
         QTest::mouseClick(Form2->drawerButton("Button24"), Qt::LeftButton);
         QTest::mouseClick(Form2->drawerButton("Button54"), Qt::LeftButton);
@@ -77,7 +79,17 @@ TEST_F(EngraverWindow, MakeCodeConnectPreviewEngraveAndStop)
 
     // 停止 while the program streams: the click is handled in the stream's
     // pauses, the stop byte goes out at once and no further line is sent.
+    // Leaving through the close box and coming back through "コード作成"
+    // activates the window: the running stream keeps its queue and goes on.
     QStringList progress;
+    int countAtReturn = 0;
+    QTimer::singleShot(300, w, [&] {
+        w->close();
+        makeCode("12");
+        if (platform.messages.size() == 1 && platform.messages[0].startsWith("NCCode:"))
+            platform.messages.clear();
+        countAtReturn = w->ui->soshin_gyobango->text().toInt();
+    });
     QTimer::singleShot(700, w, [&] {
         progress << w->ui->Label4->text() << w->ui->soshin_gyobango->text();
         QTest::mouseClick(w->ui->Button8, Qt::LeftButton);
@@ -86,7 +98,8 @@ TEST_F(EngraverWindow, MakeCodeConnectPreviewEngraveAndStop)
     EXPECT_TRUE(platform.messages.isEmpty()) << platform.messages.join('\n').toStdString();
     ASSERT_EQ(progress.size(), 2);
     EXPECT_TRUE(progress[0].contains("%完了　彫刻時間：")) << progress[0].toStdString();
-    EXPECT_GT(progress[1].toInt(), 0);
+    EXPECT_GT(countAtReturn, 0);
+    EXPECT_GT(progress[1].toInt(), countAtReturn);
     EXPECT_EQ(w->ui->soshin_gyobango->text(), "0");
     EXPECT_EQ(w->ui->soshin_naiyo->count(), 0);
     EXPECT_FALSE(w->core.streaming());
