@@ -56,6 +56,10 @@ void Application::createForms()
 
     // The editor tells when the impression changed; the thumbnail repaints.
     QObject::connect(Form2, &TForm2::impressionChanged, form_assist, [] { form_assist->repaintThumbnail(); });
+    // The import window hands its picture to the editor's design; the
+    // editor's import commands start the import's open dialog.
+    Form_camera->setEditor(&Form2->core.design, [] { Form2->repaintPaintBox(); });
+    Form2->importPicture = [] { Form_camera->SpeedButton2Click(); };
     // The engraver window reads the editor's Nccode; "コード作成" switches to
     // it and writes the blank diameter into its display size.
     FormTyokoku->setProgramSource([] { return Form2->Panel26->memos().Nccode; });

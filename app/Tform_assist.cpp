@@ -33,9 +33,9 @@ Tform_assist::Tform_assist(QWidget *parent) : FormWindow(parent), ui(std::make_u
     bind(ui->Button9, &Tform_assist::Button9Click);
     bind(ui->Button10, &Tform_assist::Button10Click);
     bind(ui->Button5, &Tform_assist::Button5Click);
-    // The material window, picture import, ordering and the cart page are
+    // The material window, ordering and the cart page are
     // not part of this build yet: their buttons stay disabled.
-    for (QPushButton *b : {ui->Button1, ui->Button3, ui->Button7, ui->Button9})
+    for (QPushButton *b : {ui->Button1, ui->Button7, ui->Button9})
         b->setEnabled(false);
     FormCreate();
 }
@@ -126,7 +126,9 @@ bool Tform_assist::quitWithAutosave()
 {
     if (!guarded([] { Form2->Button56Click(); }))
         return false;
-    QApplication::quit();
+    // The loop ends here; QApplication::quit() would send this window a close
+    // event first, whose handler saves a second time.
+    QCoreApplication::exit(0);
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/QtPlatform.h"
 
 #include <QApplication>
+#include <csignal>
 
 int main(int argc, char *argv[])
 {
@@ -9,6 +10,13 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Velisto"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velisto"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's own dialog and button texts in Japanese, like the program's own.
+    velisto::installQtTranslation();
+#ifdef SIGXFSZ
+    // A file-size limit then fails the write with an error that the save
+    // reports, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
 
     velisto::QtPlatform platform;
     velisto::setPlatform(&platform);

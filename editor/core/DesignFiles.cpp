@@ -5,6 +5,7 @@
 #include "raster/PictureGuard.h"
 #include "raster/Preview.h"
 #include "raster/SealSizes.h"
+#include "platform/TextFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,9 +45,16 @@ void savePicture(const QImage &picture, const QString &path, const QByteArray &f
 {
     if (picture.isNull())
         throw VelistoError(QStringLiteral("Cannot save \"%1\": the picture is empty").arg(path));
-    QImageWriter writer(path, format);
-    if (!writer.write(picture))
-        throw VelistoError(QStringLiteral("Cannot save \"%1\": %2").arg(path, writer.errorString()));
+    // Encoded straight into the file that replaces the old one once complete.
+    const QString cause = writeWholeFile(path, [&](QIODevice &device, QString &failure) {
+        QImageWriter writer(&device, format);
+        if (writer.write(picture))
+            return true;
+        failure = writer.errorString();
+        return false;
+    });
+    if (!cause.isEmpty())
+        throw VelistoError(QStringLiteral("Cannot save \"%1\": %2").arg(path, cause));
 }
 
 namespace {

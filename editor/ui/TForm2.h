@@ -3,6 +3,7 @@
 #include "editor/core/DesignFiles.h"
 #include "editor/EditorCore.h"
 #include "platform/Forms.h"
+#include "platform/TouchGestures.h"
 
 #include <array>
 #include <memory>
@@ -11,6 +12,7 @@ class QButtonGroup;
 class QRadioButton;
 class QPushButton;
 class QTouchEvent;
+class QNativeGestureEvent;
 
 namespace Ui {
 class TForm2;
@@ -35,6 +37,8 @@ public:
     velisto::EditorCore core;
     velisto::files::FileDialogState dialogs; // the open and save dialogs' file names
     velisto::engraving::NcSettingsPanel *Panel26 = nullptr; // NC settings panel, in the drawer
+    // The image import window's open-picture operation (set by the application).
+    std::function<void()> importPicture = [] {};
 
     void FormCreate();
     void FormActivate() override;
@@ -79,7 +83,8 @@ private:
     std::array<QRadioButton *, velisto::kRadioCount> radios_{};
     QButtonGroup *toolGroup_ = nullptr;
     bool viewTouch(QTouchEvent *touch);
+    bool viewNativeGesture(QNativeGestureEvent *gesture);
+    void closeDrawerNow();
     bool touchView_ = false; // the touch sequence is the view's (scroll tool)
-    bool pinching_ = false;
-    bool touchDrag_ = false;
+    TouchGestures touch_;
 };

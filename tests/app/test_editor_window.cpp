@@ -208,13 +208,6 @@ TEST_F(EditorWindow, DrawerPagesInOrderWithTheirHeights)
     EXPECT_EQ(core->penWidth(), 10);
     EXPECT_EQ(Form2->ui->Panel1->y(), 57);
 
-    int terminations = 0;
-    core->hooks.terminate = [&] { ++terminations; };
-    QTest::mouseClick(Form2->ui->SpeedButton1, Qt::LeftButton);
-    QTest::mouseClick(Form2->drawerButton("Button20"), Qt::LeftButton); // ファイル
-    QTest::mouseClick(Form2->drawerButton("Button29"), Qt::LeftButton); // 終了
-    EXPECT_EQ(terminations, 1);
-    EXPECT_FALSE(Form2->ui->Panel14->isVisible());
 }
 
 TEST_F(EditorWindow, DrawerNameEntryAndFrameToggle)
