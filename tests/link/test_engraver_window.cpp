@@ -124,6 +124,9 @@ TEST_F(EngraverWindow, MakeCodeConnectPreviewEngraveAndStop)
     EXPECT_TRUE(Form2->isVisible());
     EXPECT_TRUE(w->core.linkOpen());
     ::router().go(Switch::EditorMakeCode);
+    QTest::mouseClick(w->ui->Button13, Qt::LeftButton); // 機械原点 without connecting again
+    EXPECT_EQ(engraver.received().last(), "$H");
+    EXPECT_TRUE(platform.messages.isEmpty()) << platform.messages.join('\n').toStdString();
     QTest::mouseClick(w->ui->Button10, Qt::LeftButton);
     EXPECT_FALSE(w->core.linkOpen());
     EXPECT_TRUE(Form2->isVisible());

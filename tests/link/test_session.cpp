@@ -237,6 +237,7 @@ TEST_F(Session, StreamsCountTheirLinesAndKeepMessagesOutOfStep)
     EXPECT_EQ(s.soshin_gyobango, "0");
     EXPECT_EQ(s.Memo2, (QStringList{">>ok", "G0 Z1", ">>[MSG:Pgm End]", ">>ok", "G01 X1 Y1 F300", ">>ok", "M5"}));
     EXPECT_EQ(s.bmp1.size(), QSize(450, 450));
+    EXPECT_TRUE(s.Label4.isEmpty()); // no preview yet: no progress
     EXPECT_TRUE(link->chunks.empty());
 
     // An empty program sends nothing.
