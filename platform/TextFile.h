@@ -20,7 +20,7 @@ QString writeWholeFile(const QString &path, const std::function<bool(QIODevice &
 // Writes the lines; throws VelistoError naming the cause when it cannot.
 void writeTextFile(const QString &path, const QStringList &lines);
 
-// Reads such a file (a byte-order mark is skipped; CR LF and LF both end a line).
+// Reads such a file (a byte-order mark is skipped; CR LF, LF and CR each end a line).
 // Throws VelistoError when the file cannot be read.
 QStringList readTextFile(const QString &path);
 

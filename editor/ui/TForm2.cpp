@@ -97,8 +97,8 @@ void TForm2::embedNcPanel()
     };
     h.setFilePageVisible = [this](bool v) { core.drawer.pages[int(DrawerPage::Panel15)] = v; };
     h.setMainPageVisible = [this](bool v) { core.drawer.pages[int(DrawerPage::PanelMainMenu)] = v; };
-    // No switch to the engraver window yet: "コード作成" writes and reports the
-    // program and stays in the editor until the engraver window is built.
+    // "コード作成" switches to the engraver window with the blank diameter.
+    h.showEngraver = [this](const QString &inzaiSize) { emit engraverRequested(inzaiSize); };
     h.guard = [this](const std::function<void()> &run) {
         guarded(run);
         core.drawer.Panel26Visible = !Panel26->isHidden();

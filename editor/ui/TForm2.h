@@ -26,6 +26,8 @@ class TForm2 : public FormWindow {
 signals:
     // The impression (bmp5) changed: the main window's thumbnail repaints.
     void impressionChanged();
+    // The make-code run asks for the engraver window with its display size.
+    void engraverRequested(const QString &inzaiSize);
 
 public:
     explicit TForm2(QWidget *parent = nullptr);

@@ -332,8 +332,8 @@ TEST_F(EditorWindow, EngravePageOpensTheNcPanelInTheDrawer)
     EXPECT_FALSE(Form2->ui->Panel15->isVisible());
     EXPECT_TRUE(Form2->ui->Panel14->isVisible());
 
-    // The make-code run from the engrave page writes the program and, with no
-    // engraver window yet, stays in the editor.
+    // The make-code run from the engrave page writes the program and switches
+    // to the engraver window.
     QTest::mouseClick(Form2->ui->SpeedButton1, Qt::LeftButton);
     QTest::mouseClick(Form2->ui->SpeedButton1, Qt::LeftButton);
     QTest::mouseClick(Form2->drawerButton("Button24"), Qt::LeftButton);
@@ -345,6 +345,6 @@ TEST_F(EditorWindow, EngravePageOpensTheNcPanelInTheDrawer)
     EXPECT_FALSE(panel->isVisible());
     EXPECT_FALSE(Form2->ui->Panel14->isVisible());
     EXPECT_TRUE(QFile::exists(QDir(platform.downloadsDir()).filePath("tyokokudata.nc")));
-    EXPECT_FALSE(app.isWindowVisible(Window::Engraver));
-    EXPECT_TRUE(Form2->isVisible());
+    EXPECT_TRUE(app.isWindowVisible(Window::Engraver));
+    EXPECT_FALSE(Form2->isVisible());
 }
