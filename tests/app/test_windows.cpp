@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "tests/support/VisibleWindows.h"
 #include "platform/Forms.h"
 #include "editor/ui/TForm2.h"
 #include "editor/ui/TForm_mojiire.h"
@@ -23,14 +24,7 @@ struct Windows : ::testing::Test {
         app.createForms();
         app.showMainWindow();
     }
-    std::set<Window> visible() const
-    {
-        std::set<Window> v;
-        for (int i = 0; i < kWindowCount; ++i)
-            if (app.isWindowVisible(Window(i)))
-                v.insert(Window(i));
-        return v;
-    }
+    std::set<Window> visible() const { return test::visibleWindows(app); }
 };
 } // namespace
 

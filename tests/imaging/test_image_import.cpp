@@ -2,6 +2,7 @@
 // "2b", the editor's drawer, the import window's buttons, slider, view and
 // close box, with real picture files answered through the open dialog.
 #include "app/Application.h"
+#include "tests/support/VisibleWindows.h"
 #include "app/Tform_assist.h"
 #include "editor/ui/TForm2.h"
 #include "imaging/ui/CameraView.h"
@@ -52,14 +53,7 @@ struct ImageImport : ::testing::Test {
         app.showMainWindow();
         cam = &Form_camera->core;
     }
-    std::set<Window> visible() const
-    {
-        std::set<Window> v;
-        for (int i = 0; i < kWindowCount; ++i)
-            if (app.isWindowVisible(Window(i)))
-                v.insert(Window(i));
-        return v;
-    }
+    std::set<Window> visible() const { return test::visibleWindows(app); }
     QString save(const QString &name, const QImage &img)
     {
         const QString path = dir.filePath(name);
