@@ -156,7 +156,7 @@ TEST_F(SelectionWindow, RectangleAndPointSelections)
     setInk(unite(across, kStrokeB));
     drawer({"Button22", "Button31"}); // 選択 / 四角で選択
     click(140, 140 - 5);
-    EXPECT_EQ(wordAt(core->design.bmp3, 140, 135 - 4), colour::kOverlayLifted | 0xFFFFFFFFu) << "marker";
+    EXPECT_EQ(wordAt(core->design.bmp3, 140, 135 - 4), 0xFFFFFFFFu) << "the first corner's marker";
     click(100, 100); // corners in either order
     ASSERT_TRUE(transformPhase());
     const Pixels lifted = block(100, 120, 140, 121);

@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Teeth that only join at the bottom row: every tooth merges late.
         LabelCase{"Comb", 250, 250, [](int x, int y) { return x % 4 == 1 && y < 248; }},
         // Teeth joined at the bottom and hanging from the top, interleaved.
-        LabelCase{"Zigzag", 250, 200,
+        LabelCase{"Zigzag", 251, 200,
                   [](int x, int y) { return (x % 8 == 2 && y < 196) || (x % 8 == 6 && y > 3); }},
         // Nested square rings with one gap each on alternating sides.
         LabelCase{"Rings", 220, 220,
