@@ -103,21 +103,36 @@ void setWalls(DesignState &s, F wall)
             s.dataAry(x, y) = wall(x, y) ? 1 : 0;
 }
 
+// Every pixel of the raster with its overlay and raster words, the overlay
+// brought to the raster's size first.
+template <typename F>
+void eachPixel(DesignState &s, F f)
+{
+    overlayToRasterSize(s);
+    const int w = usedWidth(s), h = usedHeight(s);
+    for (int y = 0; y < h; ++y) {
+        Word *overlay = rowWords(s.bmp3, y);
+        Word *raster = rowWords(s.bmp1, y);
+        for (int x = 0; x < w; ++x)
+            f(x, y, overlay[x], raster[x]);
+    }
+}
+
 // Lifts pixel (x, y) when `lift` holds (selection planes 1, overlay green,
 // raster empty, ink plane 0); otherwise it leaves the selection (planes 0,
 // overlay transparent) and the design keeps it.
-void liftOrDrop(DesignState &s, int x, int y, bool lift, Word *overlayRow, Word *rasterRow)
+void liftOrDrop(DesignState &s, int x, int y, bool lift, Word &overlay, Word &raster)
 {
     if (lift) {
         s.BmpAry3(x, y) = 1;
         s.BmpAry4(x, y) = 1;
-        overlayRow[x] = colour::kOverlayLifted;
-        rasterRow[x] = codeAt(s, x, y, false);
+        overlay = colour::kOverlayLifted;
+        raster = codeAt(s, x, y, false);
         s.BmpAry1(x, y) = 0;
     } else {
         s.BmpAry3(x, y) = 0;
         s.BmpAry4(x, y) = 0;
-        overlayRow[x] = colour::kTransparent;
+        overlay = colour::kTransparent;
     }
 }
 
@@ -158,23 +173,17 @@ bool MyFloodFill2(DesignState &s, int x0, int y0, bool new_)
 
 void bunkai(DesignState &s)
 {
-    overlayToRasterSize(s);
-    const int w = usedWidth(s), h = usedHeight(s);
-    for (int y = 0; y < h; ++y) {
-        Word *overlay = rowWords(s.bmp3, y);
-        Word *raster = rowWords(s.bmp1, y);
-        for (int x = 0; x < w; ++x) {
-            if (s.BmpAry3(x, y) == 1) { // outside the outline
-                s.BmpAry3(x, y) = 0;
-                s.BmpAry4(x, y) = 0;
-                overlay[x] = colour::kTransparent;
-            } else {
-                liftOrDrop(s, x, y, s.BmpAry1(x, y) == 1, overlay, raster);
-                raster[x] = codeAt(s, x, y, false);
-                s.BmpAry1(x, y) = 0;
-            }
+    eachPixel(s, [&s](int x, int y, Word &overlay, Word &raster) {
+        if (s.BmpAry3(x, y) == 1) { // outside the outline
+            s.BmpAry3(x, y) = 0;
+            s.BmpAry4(x, y) = 0;
+            overlay = colour::kTransparent;
+        } else {
+            liftOrDrop(s, x, y, s.BmpAry1(x, y) == 1, overlay, raster);
+            raster = codeAt(s, x, y, false);
+            s.BmpAry1(x, y) = 0;
         }
-    }
+    });
 }
 
 bool MyFloodsentaku(DesignState &s, int x0, int y0, bool /*new_*/)
@@ -185,14 +194,9 @@ bool MyFloodsentaku(DesignState &s, int x0, int y0, bool /*new_*/)
     setWalls(s, [&](int x, int y) { return s.BmpAry1(x, y) == v || s.BmpAry3(x, y) == 1; });
     MyFloodBase(s);
     const std::int32_t region = s.dataAry(x0, y0);
-    overlayToRasterSize(s);
-    const int w = usedWidth(s), h = usedHeight(s);
-    for (int y = 0; y < h; ++y) {
-        Word *overlay = rowWords(s.bmp3, y);
-        Word *raster = rowWords(s.bmp1, y);
-        for (int x = 0; x < w; ++x)
-            liftOrDrop(s, x, y, s.dataAry(x, y) == region && s.BmpAry1(x, y) == 1, overlay, raster);
-    }
+    eachPixel(s, [&](int x, int y, Word &overlay, Word &raster) {
+        liftOrDrop(s, x, y, s.dataAry(x, y) == region && s.BmpAry1(x, y) == 1, overlay, raster);
+    });
     return true;
 }
 
@@ -257,77 +261,66 @@ void kakutyo2(DesignState &s, int x1, int y1, int x2, int y2, bool stretch)
     }
 }
 
-void wankyokut(DesignState &s, bool stretch)
+namespace {
+
+// The two bends are one: along the anchor axis u (columns for the vertical
+// bend, rows for the horizontal one) each line of cells is shifted by d in
+// the other axis v. `lowEnd` is the anchor that keeps the low end (minX or
+// minY) in place, `highEnd` the one that keeps the high end.
+void bend(DesignState &s, bool stretch, bool vertical)
 {
     const TransformState &t = s.transform;
-    const int amount = t.wanY;
+    const int amount = vertical ? t.wanY : t.wanX;
+    const QLatin1String lowEnd(vertical ? "right" : "buttom");
+    const QLatin1String highEnd(vertical ? "left" : "top");
     const bool center = t.wanpos == QLatin1String("center");
-    if (amount == 0 || !(center || t.wanpos == QLatin1String("left") || t.wanpos == QLatin1String("right")))
+    if (amount == 0 || !(center || t.wanpos == lowEnd || t.wanpos == highEnd))
         return;
     overlayToRasterSize(s);
     const int w = usedWidth(s), h = usedHeight(s);
     const Box box = boundingBox(s.BmpAry4, w, h);
-    const int span = box.maxX - box.minX;
+    const int lo = vertical ? box.minX : box.minY, hi = vertical ? box.maxX : box.maxY;
+    const int vLo = vertical ? box.minY : box.minX, vHi = vertical ? box.maxY : box.maxX;
+    const int vLast = (vertical ? h : w) - 1;
+    const int span = hi - lo;
     if (box.empty() || span == 0)
         return; // a bend needs an extent
     Plane &scratch = clearedScratch(w, h);
-    const int c = center ? roundInt((box.minX + box.maxX) / 2.0)
-                         : (t.wanpos == QLatin1String("right") ? box.minX : box.maxX);
-    for (int x = box.minX; x <= box.maxX; ++x) {
-        const double dx = x - c, w2 = double(span) * span;
-        const int d = bendShift(center ? 4 * dx * dx / w2 : dx * dx / w2, amount, !center);
-        for (int y = box.minY; y <= box.maxY; ++y) {
-            if (y + d < 0 || y + d > h - 1 || !floatingOnEmpty(s, x, y))
+    const auto cell = [vertical](int u, int v) { return vertical ? std::pair{u, v} : std::pair{v, u}; };
+    const int c = center ? roundInt((lo + hi) / 2.0) : (t.wanpos == lowEnd ? lo : hi);
+    for (int u = lo; u <= hi; ++u) {
+        const double du = u - c, r = center ? span / 2.0 : double(span);
+        const double ratio = vertical && center ? 4 * du * du / (double(span) * span) : du * du / (r * r);
+        const int d = bendShift(ratio, amount, !center);
+        for (int v = vLo; v <= vHi; ++v) {
+            const auto [x, y] = cell(u, v);
+            if (v + d < 0 || v + d > vLast || !floatingOnEmpty(s, x, y))
                 continue;
-            scratch(x, y + d) = 1;
+            const auto [tx, ty] = cell(u, v + d);
+            scratch(tx, ty) = 1;
             if (!stretch)
                 continue;
-            if (inkAt(s, x, y + 1) && d <= 0)
-                for (int e = std::max(0, y + d); e <= y; ++e)
-                    scratch(x, e) = 1;
-            if (inkAt(s, x, y - 1) && d >= 0)
-                for (int e = y; e <= std::min(h - 1, y + d); ++e)
-                    scratch(x, e) = 1;
+            // Joined to design ink that touches the pixel before or after it.
+            if (const auto [nx, ny] = cell(u, v + 1); inkAt(s, nx, ny) && d <= 0)
+                for (int e = std::max(0, v + d); e <= v; ++e) {
+                    const auto [ex, ey] = cell(u, e);
+                    scratch(ex, ey) = 1;
+                }
+            if (const auto [px, py] = cell(u, v - 1); inkAt(s, px, py) && d >= 0)
+                for (int e = v; e <= std::min(vLast, v + d); ++e) {
+                    const auto [ex, ey] = cell(u, e);
+                    scratch(ex, ey) = 1;
+                }
         }
     }
     copyCells(s.BmpAry4, scratch, w, h);
 }
 
-void wankyokuy(DesignState &s, bool stretch)
-{
-    const TransformState &t = s.transform;
-    const int amount = t.wanX;
-    const bool center = t.wanpos == QLatin1String("center");
-    if (amount == 0 || !(center || t.wanpos == QLatin1String("top") || t.wanpos == QLatin1String("buttom")))
-        return;
-    overlayToRasterSize(s);
-    const int w = usedWidth(s), h = usedHeight(s);
-    const Box box = boundingBox(s.BmpAry4, w, h);
-    const int span = box.maxY - box.minY;
-    if (box.empty() || span == 0)
-        return; // a bend needs an extent
-    Plane &scratch = clearedScratch(w, h);
-    const int c = center ? roundInt((box.minY + box.maxY) / 2.0)
-                         : (t.wanpos == QLatin1String("buttom") ? box.minY : box.maxY);
-    for (int y = box.minY; y <= box.maxY; ++y) {
-        const double dy = y - c, r = center ? span / 2.0 : double(span);
-        const int d = bendShift(dy * dy / (r * r), amount, !center);
-        for (int x = box.minX; x <= box.maxX; ++x) {
-            if (x + d < 0 || x + d > w - 1 || !floatingOnEmpty(s, x, y))
-                continue;
-            scratch(x + d, y) = 1;
-            if (!stretch)
-                continue;
-            if (inkAt(s, x + 1, y) && d <= 0)
-                for (int e = std::max(0, x + d); e <= x; ++e)
-                    scratch(e, y) = 1;
-            if (inkAt(s, x - 1, y) && d >= 0)
-                for (int e = x; e <= std::min(w - 1, x + d); ++e)
-                    scratch(e, y) = 1;
-        }
-    }
-    copyCells(s.BmpAry4, scratch, w, h);
-}
+} // namespace
+
+void wankyokut(DesignState &s, bool stretch) { bend(s, stretch, true); }
+
+void wankyokuy(DesignState &s, bool stretch) { bend(s, stretch, false); }
 
 void senfutoy(DesignState &s)
 {
@@ -448,53 +441,35 @@ void mergeFloating(DesignState &s)
 
 void liftAll(DesignState &s)
 {
-    overlayToRasterSize(s);
-    const int w = usedWidth(s), h = usedHeight(s);
-    for (int y = 0; y < h; ++y) {
-        Word *overlay = rowWords(s.bmp3, y);
-        Word *raster = rowWords(s.bmp1, y);
-        for (int x = 0; x < w; ++x) {
-            liftOrDrop(s, x, y, s.BmpAry1(x, y) == 1, overlay, raster);
-            raster[x] = codeAt(s, x, y, false);
-        }
-    }
+    eachPixel(s, [&s](int x, int y, Word &overlay, Word &raster) {
+        liftOrDrop(s, x, y, s.BmpAry1(x, y) == 1, overlay, raster);
+        raster = codeAt(s, x, y, false);
+    });
 }
 
 void liftFloatingArea(DesignState &s)
 {
-    overlayToRasterSize(s);
-    const int w = usedWidth(s), h = usedHeight(s);
-    for (int y = 0; y < h; ++y) {
-        Word *overlay = rowWords(s.bmp3, y);
-        Word *raster = rowWords(s.bmp1, y);
-        for (int x = 0; x < w; ++x) {
-            const bool inside = s.BmpAry4(x, y) == 1;
-            liftOrDrop(s, x, y, inside && s.BmpAry1(x, y) == 1, overlay, raster);
-            if (inside) {
-                raster[x] = codeAt(s, x, y, false);
-                s.BmpAry1(x, y) = 0;
-            }
+    eachPixel(s, [&s](int x, int y, Word &overlay, Word &raster) {
+        const bool inside = s.BmpAry4(x, y) == 1;
+        liftOrDrop(s, x, y, inside && s.BmpAry1(x, y) == 1, overlay, raster);
+        if (inside) {
+            raster = codeAt(s, x, y, false);
+            s.BmpAry1(x, y) = 0;
         }
-    }
+    });
 }
 
 void invertSelection(DesignState &s)
 {
-    overlayToRasterSize(s);
-    const int w = usedWidth(s), h = usedHeight(s);
-    for (int y = 0; y < h; ++y) {
-        Word *overlay = rowWords(s.bmp3, y);
-        Word *raster = rowWords(s.bmp1, y);
-        for (int x = 0; x < w; ++x) {
-            const std::uint8_t ink = s.BmpAry3(x, y);
-            const std::uint8_t selected = s.BmpAry1(x, y);
-            raster[x] = codeAt(s, x, y, ink == 1);
-            s.BmpAry3(x, y) = selected;
-            s.BmpAry4(x, y) = selected;
-            overlay[x] = selected == 1 ? colour::kOverlayLifted : colour::kTransparent;
-            s.BmpAry1(x, y) = ink;
-        }
-    }
+    eachPixel(s, [&s](int x, int y, Word &overlay, Word &raster) {
+        const std::uint8_t ink = s.BmpAry3(x, y);
+        const std::uint8_t selected = s.BmpAry1(x, y);
+        raster = codeAt(s, x, y, ink == 1);
+        s.BmpAry3(x, y) = selected;
+        s.BmpAry4(x, y) = selected;
+        overlay = selected == 1 ? colour::kOverlayLifted : colour::kTransparent;
+        s.BmpAry1(x, y) = ink;
+    });
 }
 
 QImage rasterWithFloating(const DesignState &s)

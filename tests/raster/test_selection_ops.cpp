@@ -223,6 +223,27 @@ INSTANTIATE_TEST_SUITE_P(
         BendCase{"OneRowTall", "center", false, 4, 100, {0}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST(Bend, StretchJoinsTheBentColumnsToTheInkTheyTouch)
+{
+    // Design ink on row 99 above a floating line on row 100 (x 100..110);
+    // columns 100..104 only: the others touch no ink.
+    DesignState s;
+    plainDesign(s, 250, 250, [](int x, int y) { return y == 99 && x >= 100 && x <= 104; });
+    Pixels line;
+    for (int x = 100; x <= 110; ++x)
+        line.insert({x, 100});
+    lift(s, line);
+    s.transform.wanpos = "center";
+    s.transform.wanY = 4;
+    transformPipeline(s, true);
+    const int shifts[] = {0, 2, 3, 4, 4, 4, 4, 4, 3, 2, 0};
+    Pixels expected;
+    for (int x = 100; x <= 110; ++x)
+        for (int y = x <= 104 ? 100 : 100 + shifts[x - 100]; y <= 100 + shifts[x - 100]; ++y)
+            expected.insert({x, y});
+    EXPECT_EQ(cellsOf(s.BmpAry4, 250, 250), expected);
+}
+
 // ---- thickness ----
 
 struct ThicknessCase {
