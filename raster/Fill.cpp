@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <vector>
 
@@ -49,19 +52,30 @@ void MyFloodBase(DesignState &s, bool /*border2*/)
     // 1. The runs of every column.
     constexpr int kWords = (kPlaneSide + 63) / 64;
     const int words = (h + 63) / 64;
-    alignas(8) std::uint8_t flags[kWords * 64];
     std::uint64_t bits[kWords];
     for (int x = 0; x < w; ++x) {
         const std::int32_t *col = s.dataAry.column(x);
-        for (int y = 0; y < h; ++y)
-            flags[y] = col[y] != kWall;
-        std::fill(flags + h, flags + words * 64, std::uint8_t(0));
+        // Bit y of the mask: cell y is fillable. Sixteen cells at a time
+        // where all sixteen lie in the raster, one by one at its end.
         for (int k = 0; k < words; ++k) {
             std::uint64_t word = 0;
-            for (int b = 0; b < 8; ++b) {
-                std::uint64_t bytes;
-                std::memcpy(&bytes, flags + k * 64 + b * 8, sizeof bytes);
-                word |= ((bytes * 0x0102040810204080ull) >> 56) << (b * 8); // byte i to bit i
+            for (int g = 0; g < 4; ++g) {
+                const int y0 = k * 64 + g * 16;
+                std::uint64_t part = 0;
+#if defined(__SSE2__)
+                if (y0 + 16 <= h) {
+                    const __m128i wall = _mm_set1_epi32(kWall);
+                    const auto isWall = [&](int i) {
+                        return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(col + y0 + 4 * i)), wall);
+                    };
+                    const __m128i packed = _mm_packs_epi16(_mm_packs_epi32(isWall(0), isWall(1)),
+                                                           _mm_packs_epi32(isWall(2), isWall(3)));
+                    part = ~std::uint64_t(_mm_movemask_epi8(packed)) & 0xFFFFu;
+                } else
+#endif
+                    for (int y = y0; y < std::min(h, y0 + 16); ++y)
+                        part |= std::uint64_t(col[y] != kWall) << (y - y0);
+                word |= part << (g * 16);
             }
             bits[k] = word;
         }
