@@ -285,9 +285,12 @@ TEST_F(SelectionWindow, CornerRoundingFromTheCornerPage)
     EXPECT_EQ(core->design.bmp1, before);
 }
 
-// ---- while a selection floats ----
+// ---- the mended faults: what happens while a selection floats, and clicks
+// outside the raster ----
 
-TEST_F(SelectionWindow, WhileFloatingANewSelectionMergesTheFloatingInkFirst)
+struct MendedFaults : SelectionWindow {};
+
+TEST_F(MendedFaults, ANewSelectionMergesTheFloatingInkFirst)
 {
     for (const bool selectAllNext : {false, true}) {
         SCOPED_TRACE(selectAllNext ? "select all" : "rectangle");
@@ -324,7 +327,7 @@ TEST_F(SelectionWindow, WhileFloatingANewSelectionMergesTheFloatingInkFirst)
     }
 }
 
-TEST_F(SelectionWindow, WhileFloatingSaveAndAutosaveWriteTheFloatingInk)
+TEST_F(MendedFaults, SaveAndAutosaveWriteTheFloatingInk)
 {
     setInk(kStrokeA);
     selectAll();
@@ -352,7 +355,7 @@ TEST_F(SelectionWindow, WhileFloatingSaveAndAutosaveWriteTheFloatingInk)
     EXPECT_EQ(floating(), shown);
 }
 
-TEST_F(SelectionWindow, WhileFloatingASizeChangeMergesAndEndsThePhase)
+TEST_F(MendedFaults, ASizeChangeMergesAndEndsThePhase)
 {
     setInk(kStrokeA);
     selectAll();
@@ -367,7 +370,7 @@ TEST_F(SelectionWindow, WhileFloatingASizeChangeMergesAndEndsThePhase)
     EXPECT_TRUE(cells(core->design.BmpAry3).empty());
 }
 
-TEST_F(SelectionWindow, WhileFloatingOpeningADesignEndsThePhase)
+TEST_F(MendedFaults, OpeningADesignEndsThePhase)
 {
     // A design file with stroke B only.
     setInk(kStrokeB);
@@ -395,4 +398,50 @@ TEST_F(SelectionWindow, WhileFloatingOpeningADesignEndsThePhase)
     EXPECT_TRUE(Form2->ui->Panel4->isHidden());
     EXPECT_EQ(ink(), kStrokeB);
     EXPECT_TRUE(floating().empty());
+}
+
+TEST_F(MendedFaults, ADuplicateAfterAMoveLeavesNothingFloatingBehind)
+{
+    setInk(kStrokeA);
+    selectAll();
+    drawer({"Button62", "Button71"}); // 移動量 / 20
+    press(Form2->ui->Button4);        // ↓ by 20
+    ASSERT_EQ(floating(), shifted(kStrokeA, 0, 20));
+    drawer({"Button44"}); // 複製-正像
+    EXPECT_EQ(floating(), shifted(kStrokeA, 10, 0));
+    EXPECT_EQ(wordAt(core->design.bmp3, 115, 141), colour::kTransparent);
+    press(Form2->ui->Button7); // ＯＫ merges the stamp and the copy, nothing else
+    EXPECT_EQ(ink(), unite(kStrokeA, shifted(kStrokeA, 10, 0)));
+}
+
+TEST_F(MendedFaults, BendingAOnePixelWideSelectionLeavesIt)
+{
+    const Pixels column = block(120, 100, 120, 130);
+    setInk(column);
+    selectAll();
+    press(Form2->radio(Radio::RadioButton11)); // "center"
+    press(Form2->ui->Button4);                 // ↓: wanY, over a box 0 columns wide
+    press(Form2->ui->Button6);                 // →: wanX bends the rows
+    EXPECT_EQ(core->design.transform.wanY, 1);
+    EXPECT_EQ(floating().size(), column.size());
+    EXPECT_EQ(floating().count({120, 100}), 1u) << "the end rows stay, the middle moves right";
+    EXPECT_EQ(floating().count({121, 115}), 1u);
+}
+
+TEST_F(MendedFaults, CornerAndPointClicksOutsideTheRasterAreIgnored)
+{
+    setInk(kStrokeA);
+    for (const char *corner : {"Button48", "Button49"}) {
+        drawer({"Button23", corner}); // 編集 / 角丸 or 直角
+        click(100, 100);
+        click(251, 260); // outside: no corner, no edit
+        EXPECT_EQ(core->preX, 100) << corner;
+        EXPECT_EQ(ink(), kStrokeA) << corner;
+        press(Form2->radio(Radio::RadioButton2));
+    }
+    press(Form2->radio(Radio::RadioButton9));
+    click(-3, 121, Qt::LeftButton, Qt::ControlModifier);
+    click(250, 121, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_FALSE(transformPhase());
+    EXPECT_EQ(ink(), kStrokeA);
 }
