@@ -129,7 +129,8 @@ bool EditorCore::Button1Click()
     QImage picture;
     if (!Panel7.Edit1.isEmpty()) {
         const net::TypefaceImage result = ReadImageFromWeb(typefaceUrl());
-        if (result.outcome == net::TypefaceImage::Outcome::RequestFailed) {
+        if (result.outcome == net::TypefaceImage::Outcome::RequestFailed
+            || result.outcome == net::TypefaceImage::Outcome::Refused) {
             platform().showMessage(kImageNotFound);
             return false;
         }

@@ -6,6 +6,7 @@
 #include "editor/Drawer.h"
 #include "editor/PaintTools.h"
 #include "net/TypefaceService.h"
+#include "ordering/OrderPage.h"
 #include "editor/ViewState.h"
 #include "platform/WindowRouter.h"
 
@@ -63,6 +64,9 @@ struct EditorHooks {
     std::function<void(Radio)> checkRadio;
     // Ends the application (without the autosave).
     std::function<void()> terminate = [] {};
+    // Ordering: the material window's choice and the web page window's page.
+    std::function<ordering::MaterialChoice()> chosenMaterial = [] { return ordering::MaterialChoice{}; };
+    std::function<void(const QUrl &)> openOrderPage = [](const QUrl &) {};
 };
 
 class EditorCore {
@@ -81,6 +85,7 @@ public:
     bool Panel7Visible = false;  // text-entry panel
     bool Panel4Visible = false;  // transform panel
     bool Button58Visible = false; // order button
+    int Button58Width = 217;
     bool CheckBox1 = false;      // "CtrolキーON"
     int ComboBox4 = 1;           // pen-width list: width = index + 1
     int ComboBox5 = 0;           // move-step list: step = index + 1
@@ -97,6 +102,8 @@ public:
     ViewState view;
     ZoomList ComboBox1;
     PinchState pinch;
+    TwoFingerState twoFingers;
+    TrackpadPinchState trackpad;
     int windowWidth = 981;
     int Panel1Width = 981;
     int Panel1Height = 434;
@@ -165,6 +172,14 @@ public:
     void Button73Click(); // "縮小"
     // A zoom-gesture event with finger distance d.
     void Panel1Gesture(int d, bool first);
+    // Two fingers on the view at distance d (begin: they just touched); a
+    // change of the distance zooms through Panel1Gesture, a pan does nothing.
+    void twoFingerTouch(int d, bool begin);
+    // A trackpad pinch: its begin, then each change of scale (end: nothing
+    // more belongs to it).
+    void trackpadPinchBegin();
+    void trackpadPinch(double scaleDelta);
+    void trackpadPinchEnd() { trackpad.active = false; }
     void MenuItem14Click(); // preview toggle
 
     // Drawer.
@@ -187,6 +202,12 @@ public:
     void MenuItem27Click(); // polygon selection tool
     void MenuItem50Click(); // corner rounding tool
     void MenuItem51Click(); // corner squaring tool
+
+    // Ordering.
+    ordering::OrderDesk orders; // its own HTTP client and the hidden memos
+    void Button53Click();   // "彫刻依頼": the order preview
+    void Button58Click();   // "彫刻申込"
+    void MenuItem24Click(); // the order: fragment, order page, web page window
 
     // Selection tools, transform phase and selection commands.
     // Opens the transform phase for a freshly lifted selection.

@@ -1,5 +1,6 @@
 #include "editor/ViewState.h"
 
+#include "raster/Pinch.h"
 #include "raster/Rounding.h"
 
 #include <QLocale>
@@ -92,16 +93,11 @@ void panStep(ViewState &v, int x1, int y1, int preX, int preY)
 
 std::optional<int> handleZoom(PinchState &p, int d, bool first)
 {
-    std::optional<int> index;
-    if (!first) {
-        const int delta = d - p.FLastDistance;
-        if (delta > -50)
-            p.FLastDistance0 += delta;
-        p.FLastDistance0 = std::clamp(p.FLastDistance0, 50.0, 500.0);
-        index = roundInt(p.FLastDistance0 / 50) - 1;
-    }
-    p.FLastDistance = d;
-    return index;
+    p.FLastDistance0 += pinchChange(p.FLastDistance, d, first);
+    if (first)
+        return std::nullopt;
+    p.FLastDistance0 = std::clamp(p.FLastDistance0, 50.0, 500.0);
+    return roundInt(p.FLastDistance0 / 50) - 1;
 }
 
 } // namespace velisto

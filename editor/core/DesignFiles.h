@@ -32,7 +32,9 @@ QString designFileName(const QString &chosen);
 // The codec for a name that has been through the rule: "BMP" when it ends in
 // ".bmp", otherwise "PNG".
 QByteArray pictureFormat(const QString &name);
-// Writes the picture; throws VelistoError when it cannot be written.
+// Writes the picture through a temporary file that replaces `path` only when
+// complete; throws VelistoError naming the cause when it cannot be written,
+// and the file that was there stays as it was.
 void savePicture(const QImage &picture, const QString &path, const QByteArray &format);
 
 // The file names the two dialogs keep from one use to the next. The save

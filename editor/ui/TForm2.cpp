@@ -11,7 +11,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QLineF>
+#include <QNativeGestureEvent>
 #include <QTouchEvent>
 #include <QWheelEvent>
 
@@ -27,11 +27,15 @@ TForm2::TForm2(QWidget *parent) : FormWindow(parent), ui(std::make_unique<Ui::TF
     connect(ui->PaintBox1, &PaintBox::handled, this, [this] { syncControls(); });
     ui->Panel1->setAttribute(Qt::WA_AcceptTouchEvents);
     ui->Panel1->installEventFilter(this);
+    ui->Panel10->installEventFilter(this);
+    ui->PaintBox1->installEventFilter(this);
 
     core.hooks.repaintPaintBox = [this] { repaintPaintBox(); };
     core.hooks.repaintThumbnail = [this] { emit impressionChanged(); };
     core.hooks.route = [](Switch s) { router().go(s); };
-    core.hooks.terminate = [] { QApplication::quit(); };
+    // Ends the event loop without closing the windows: QApplication::quit()
+    // would first close them, and the main window's close saves.
+    core.hooks.terminate = [] { QCoreApplication::exit(0); };
 
     // One exclusive group over every radio button of the window; each
     // change of a check state reaches the core, the losing one first.
@@ -64,6 +68,7 @@ TForm2::TForm2(QWidget *parent) : FormWindow(parent), ui(std::make_unique<Ui::TF
     bind(ui->Button74, [this] { core.Button74Click(); });
     bind(ui->Button73, [this] { core.Button73Click(); });
     bind(ui->SpeedButton1, [this] { core.SpeedButton1Click(); });
+    bind(ui->Button58, [this] { core.Button58Click(); });
     embedNcPanel();
     bindDrawer();
     bindSelectionCommands();
@@ -93,8 +98,8 @@ void TForm2::embedNcPanel()
     };
     h.setFilePageVisible = [this](bool v) { core.drawer.pages[int(DrawerPage::Panel15)] = v; };
     h.setMainPageVisible = [this](bool v) { core.drawer.pages[int(DrawerPage::PanelMainMenu)] = v; };
-    // No switch to the engraver window yet: "コード作成" writes and reports the
-    // program and stays in the editor until the engraver window is built.
+    // "コード作成" switches to the engraver window with the blank diameter.
+    h.showEngraver = [this](const QString &inzaiSize) { emit engraverRequested(inzaiSize); };
     h.guard = [this](const std::function<void()> &run) {
         guarded(run);
         core.drawer.Panel26Visible = !Panel26->isHidden();
@@ -123,12 +128,20 @@ void TForm2::bindDrawer()
     bind("Button29", [this] { core.Button29Click(); });
     bind("Button37", [this] { core.Button37Click(); });
     bind("Button52", [this] { core.Button52Click(); });
-    bind("Button25", [this] { // "ファイルを開く"
+    bind("Button53", [this] { // "彫刻依頼": its notice opens over the window
+        closeDrawerNow();
+        core.Button53Click();
+    });
+    bind("Button12", [this] { // "印材の選択"
         core.closeDrawer();
+        core.hooks.route(Switch::EditorMaterial);
+    });
+    bind("Button25", [this] { // "ファイルを開く"
+        closeDrawerNow();
         MenuItem6Click();
     });
     bind("Button26", [this] { // "ファイルに保存"
-        core.closeDrawer();
+        closeDrawerNow();
         MenuItem7Click();
     });
     bind("Button54", [this] { // "彫刻": the panel in make-and-engrave mode
@@ -139,6 +152,10 @@ void TForm2::bindDrawer()
     bind("Button36", [this] { // "NCcode保存": the panel in save-only mode
         Panel26->MenuItem9Click();
         core.drawer.Panel26Visible = true;
+    });
+    bind("Button28", [this] { // "画像から取り込み"
+        core.closeDrawer();
+        MenuItem11Click();
     });
     bind("Button27", [this] { // "印刷"
         core.closeDrawer();
@@ -152,9 +169,15 @@ void TForm2::bindDrawer()
     const int stepIndexes[] = {0, 4, 19};
     for (int i = 0; i < 3; ++i)
         bind(stepButtons[i], [this, index = stepIndexes[i]] { core.setMoveStepIndex(index); });
-    // Commands of windows and tools not in this build yet.
-    for (const char *name : {"Button28", "Button12", "Button53"})
-        drawerButton(name)->setEnabled(false);
+}
+
+void TForm2::closeDrawerNow()
+{
+    // Hidden and painted before a modal dialog opens over the window, which
+    // would otherwise show the drawer behind it.
+    core.closeDrawer();
+    syncControls();
+    repaint();
 }
 
 // The transform panel and the drawer's selection, edit and corner entries.
@@ -258,12 +281,19 @@ void TForm2::MenuItem6Click()
 
 void TForm2::MenuItem7Click() { velisto::files::MenuItem7Click(core.design, dialogs, core.Panel4Visible); }
 void TForm2::MenuItem10Click() { Button14Click(); }
-void TForm2::MenuItem11Click() {}
+void TForm2::MenuItem11Click()
+{
+    router().go(Switch::EditorImport);
+    importPicture();
+}
 void TForm2::Button14Click() { velisto::files::Button14Click(core.design, core.Panel4Visible); }
 void TForm2::Button51Click() { velisto::files::Button51Click(core.design, dialogs, core.Panel4Visible); }
-void TForm2::Button53Click() {}
+void TForm2::Button53Click()
+{
+    core.Button53Click();
+    syncControls();
+}
 void TForm2::Button56Click() { velisto::files::Button56Click(core.design, core.Panel4Visible); }
-void TForm2::openCartPage() {}
 
 void TForm2::Button57Click()
 {
@@ -316,8 +346,10 @@ void TForm2::layoutPanels()
     int bottom = h;
     if (!ui->Panel11->isHidden()) {
         ui->Panel11->setGeometry(0, bottom - 41, w, 41);
-        ui->Button16->setGeometry(0, 0, w, 41);
-        ui->Button58->setGeometry(w - 217, 0, 217, 41);
+        // The order button takes the right of the bar beside "閉じる".
+        const int orderWidth = core.Button58Visible ? std::min(core.Button58Width, w) : 0;
+        ui->Button16->setGeometry(0, 0, w - orderWidth, 41);
+        ui->Button58->setGeometry(w - orderWidth, 0, orderWidth, 41);
         bottom -= 41;
     }
     if (!ui->Panel3->isHidden()) {
@@ -385,42 +417,44 @@ bool TForm2::viewTouch(QTouchEvent *touch)
 {
     // The zoom gesture works only with the scroll tool; otherwise the touch
     // is left to become mouse events for the paint box.
-    if (touch->type() == QEvent::TouchBegin) {
+    if (touch->type() == QEvent::TouchBegin)
         touchView_ = core.isChecked(Radio::RadioButton1);
-        pinching_ = false;
-        touchDrag_ = false;
-    }
     if (!touchView_) {
         touch->ignore();
         return false;
     }
     touch->accept();
-    const QList<QEventPoint> &points = touch->points();
     velisto::ShiftState left;
     left.left = true;
-    const auto units = [&](const QEventPoint &p) {
-        return core.view.toPaintBox(ui->PaintBox1->mapFrom(ui->Panel1, p.position()));
-    };
+    const auto units = [&](QPointF p) { return core.view.toPaintBox(ui->PaintBox1->mapFrom(ui->Panel1, p)); };
+    TouchGestures::Handlers h;
+    h.pinch = [this](int d, bool first) { core.twoFingerTouch(d, first); };
+    h.press = [&](QPointF p) { core.PaintBox1MouseDown(left, units(p)); };
+    h.move = [&](QPointF p) { core.PaintBox1MouseMove(left, units(p)); };
+    h.release = [&](QPointF p) { core.PaintBox1MouseUp(left, units(p)); };
+    guarded([&] { touch_.handle(touch, h); });
+    syncControls();
+    return true;
+}
+
+bool TForm2::viewNativeGesture(QNativeGestureEvent *gesture)
+{
+    // A trackpad pinch feeds the zoom gesture like two fingers on the view.
+    // Accepted, so that it does not travel on to the view's other panels.
+    gesture->accept();
     guarded([&] {
-        const bool ending = touch->type() == QEvent::TouchEnd || touch->type() == QEvent::TouchCancel;
-        if (!ending && points.size() >= 2) {
-            // The distance between the first two fingers.
-            const int d = velisto::roundInt(QLineF(points[0].position(), points[1].position()).length());
-            core.Panel1Gesture(d, !pinching_);
-            pinching_ = true;
-        } else if (!ending && points.size() == 1 && !pinching_) {
-            // One finger drags like the left button.
-            if (!touchDrag_)
-                core.PaintBox1MouseDown(left, units(points[0]));
-            else
-                core.PaintBox1MouseMove(left, units(points[0]));
-            touchDrag_ = true;
-        }
-        if (ending && touchDrag_ && !points.isEmpty())
-            core.PaintBox1MouseUp(left, units(points[0]));
-        if (ending) {
-            touchDrag_ = false;
-            pinching_ = false;
+        switch (gesture->gestureType()) {
+        case Qt::BeginNativeGesture:
+            core.trackpadPinchBegin();
+            break;
+        case Qt::ZoomNativeGesture:
+            core.trackpadPinch(gesture->value());
+            break;
+        case Qt::EndNativeGesture:
+            core.trackpadPinchEnd();
+            break;
+        default:
+            break;
         }
     });
     syncControls();
@@ -429,16 +463,10 @@ bool TForm2::viewTouch(QTouchEvent *touch)
 
 bool TForm2::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->Panel1) {
-        switch (event->type()) {
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TouchCancel:
-            return viewTouch(static_cast<QTouchEvent *>(event));
-        default:
-            break;
-        }
-    }
+    if (event->type() == QEvent::NativeGesture
+        && (watched == ui->Panel1 || watched == ui->Panel10 || watched == ui->PaintBox1))
+        return viewNativeGesture(static_cast<QNativeGestureEvent *>(event));
+    if (watched == ui->Panel1 && TouchGestures::isTouch(event))
+        return viewTouch(static_cast<QTouchEvent *>(event));
     return FormWindow::eventFilter(watched, event);
 }

@@ -3,6 +3,7 @@
 #include "editor/core/DesignFiles.h"
 #include "editor/EditorCore.h"
 #include "platform/Forms.h"
+#include "platform/TouchGestures.h"
 
 #include <array>
 #include <memory>
@@ -11,6 +12,7 @@ class QButtonGroup;
 class QRadioButton;
 class QPushButton;
 class QTouchEvent;
+class QNativeGestureEvent;
 
 namespace Ui {
 class TForm2;
@@ -24,6 +26,8 @@ class TForm2 : public FormWindow {
 signals:
     // The impression (bmp5) changed: the main window's thumbnail repaints.
     void impressionChanged();
+    // The make-code run asks for the engraver window with its display size.
+    void engraverRequested(const QString &inzaiSize);
 
 public:
     explicit TForm2(QWidget *parent = nullptr);
@@ -33,6 +37,8 @@ public:
     velisto::EditorCore core;
     velisto::files::FileDialogState dialogs; // the open and save dialogs' file names
     velisto::engraving::NcSettingsPanel *Panel26 = nullptr; // NC settings panel, in the drawer
+    // The image import window's open-picture operation (set by the application).
+    std::function<void()> importPicture = [] {};
 
     void FormCreate();
     void FormActivate() override;
@@ -50,7 +56,6 @@ public:
     void Button53Click(); // order preview
     void Button56Click(); // autosave
     void Button57Click(); // start-up autoload
-    void openCartPage();
 
     // The radio button of a tool group member, and the group itself.
     QRadioButton *radio(velisto::Radio r) const { return radios_[int(r)]; }
@@ -78,7 +83,8 @@ private:
     std::array<QRadioButton *, velisto::kRadioCount> radios_{};
     QButtonGroup *toolGroup_ = nullptr;
     bool viewTouch(QTouchEvent *touch);
+    bool viewNativeGesture(QNativeGestureEvent *gesture);
+    void closeDrawerNow();
     bool touchView_ = false; // the touch sequence is the view's (scroll tool)
-    bool pinching_ = false;
-    bool touchDrag_ = false;
+    TouchGestures touch_;
 };

@@ -1,0 +1,52 @@
+#include "platform/TouchGestures.h"
+
+#include "raster/Rounding.h"
+
+#include <QLineF>
+#include <QTouchEvent>
+
+bool TouchGestures::isTouch(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TouchGestures::handle(QEvent *event, const Handlers &h)
+{
+    if (!isTouch(event))
+        return;
+    auto *touch = static_cast<QTouchEvent *>(event);
+    if (touch->type() == QEvent::TouchBegin) {
+        pinching_ = false;
+        dragging_ = false;
+    }
+    const bool ending = touch->type() == QEvent::TouchEnd || touch->type() == QEvent::TouchCancel;
+    const QList<QEventPoint> &points = touch->points();
+    if (!ending && points.size() >= 2) {
+        const int d = velisto::roundInt(QLineF(points[0].position(), points[1].position()).length());
+        const bool first = !pinching_;
+        pinching_ = true;
+        h.pinch(d, first);
+    } else if (!ending && points.size() == 1 && !pinching_) {
+        const bool first = !dragging_;
+        dragging_ = true;
+        if (first)
+            h.press(points[0].position());
+        else
+            h.move(points[0].position());
+    }
+    if (ending) {
+        const bool dragged = dragging_ && !points.isEmpty();
+        pinching_ = false;
+        dragging_ = false;
+        if (dragged)
+            h.release(points[0].position());
+    }
+}
