@@ -443,6 +443,47 @@ TEST(RegionSelection, LiftsOneStrokeWithTheSelectionAsWalls)
     EXPECT_FALSE(MyFloodFill2(s, -1, 0, true));
 }
 
+TEST(RegionSelection, AnOutlineLiftsTheInkInsideAndOnIt)
+{
+    // Ink: a block at 100..109 and one at 150..159 (rows 100..109).
+    const auto ink = [](int x, int y) { return y >= 100 && y <= 109 && ((x >= 100 && x <= 109) || (x >= 150 && x <= 159)); };
+    struct Case {
+        const char *name;
+        Pixels outline;
+        Pixels lifted;
+    };
+    Pixels square; // around the first block, through its last column
+    for (int i = 95; i <= 109; ++i)
+        square = unite(square, {{i, 95}, {i, 109}, {95, i}, {109, i}});
+    Pixels inkPixels;
+    for (int x = 0; x < 250; ++x)
+        for (int y = 0; y < 250; ++y)
+            if (ink(x, y))
+                inkPixels.insert({x, y});
+    Pixels firstBlock, openLine;
+    for (const auto &p : inkPixels)
+        if (p.first < 130)
+            firstBlock.insert(p);
+    for (int x = 90; x <= 120; ++x)
+        openLine.insert({x, 104});
+    for (const Case &c : {Case{"Closed", square, firstBlock},
+                          Case{"Open", openLine, run(100, 109, 104)},
+                          Case{"ThroughTheCorner", unite(square, {{0, 0}}), inkPixels}}) {
+        SCOPED_TRACE(c.name);
+        DesignState s;
+        plainDesign(s, 250, 250, ink);
+        lift(s, c.outline); // as the overlay normaliser leaves an outline
+        ASSERT_TRUE(MyFloodFill2(s, 0, 0, true));
+        bunkai(s);
+        EXPECT_EQ(cellsOf(s.BmpAry3, 250, 250), c.lifted);
+        EXPECT_EQ(cellsOf(s.BmpAry4, 250, 250), c.lifted);
+        Pixels rest = inkPixels;
+        for (const auto &p : c.lifted)
+            rest.erase(p);
+        EXPECT_EQ(cellsOf(s.BmpAry1, 250, 250), rest);
+    }
+}
+
 // ---- corner tools ----
 
 struct CornerCase {
