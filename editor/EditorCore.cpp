@@ -163,6 +163,10 @@ void EditorCore::Button15Click()
     const double mm = seal::sizeMm(label);
     const int D = seal::sideForMm(mm);
     DesignState &s = design;
+    // The selection planes are emptied below: what floats goes into the
+    // design first and the transform phase ends.
+    if (Panel4Visible)
+        Button7Click();
 
     setBitmapSize(s.bmp3, D, D);
     const int W = s.width();

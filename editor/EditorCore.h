@@ -209,7 +209,42 @@ public:
     void Button58Click();   // "彫刻申込"
     void MenuItem24Click(); // the order: fragment, order page, web page window
 
+    // Selection tools, transform phase and selection commands.
+    // Opens the transform phase for a freshly lifted selection.
+    void henkei_syokika();
+    // The transform panel's arrows: state change, then the pipeline.
+    void Button3Click(); // "↑"
+    void Button4Click(); // "↓"
+    void Button6Click(); // "→"
+    void Button5Click(); // "←"
+    void Button7Click();  // "ＯＫ": merge and leave the transform phase
+    void Button19Click(); // delete: drop the floating selection and leave
+    void Button13Click(); // duplicate
+    void Button18Click(); // mirrored duplicate
+    void MenuItem16Click(); // select all
+    void MenuItem29Click(); // reselect
+    void MenuItem30Click(); // invert
+    void MenuItem54Click() { Button13Click(); } // "複製-正像"
+    void MenuItem55Click() { Button18Click(); } // "複製-鏡像"
+    void MenuItem56Click() { Button19Click(); } // "削除"
+    // A design file was opened (the dialog chose one): an accepted file ends
+    // the transform phase; a refused one leaves the design, whose floating
+    // ink is then merged as "ＯＫ" merges it.
+    void designFileOpened(bool accepted);
+    int moveStep() const { return ComboBox5 + 1; }
+
 private:
+    enum class Arrow { Up, Down, Right, Left };
+    void arrowPress(Arrow a);
+    void mergeBeforeNewSelection();
+    void liftOutline();
+    void drawOverlayLine(QPoint from, QPoint to, unsigned int argb);
+    void drawMarker(QPoint p);
+    void polygonClick(const ShiftState &st, bool alternate);
+    void pointSelection();
+    void rectangleClick();
+    void cornerClick(bool rounding);
+
     void panStep();
     void penEnd();
     void fill();

@@ -5,6 +5,7 @@
 #include "raster/PictureGuard.h"
 #include "raster/Preview.h"
 #include "raster/SealSizes.h"
+#include "raster/Selection.h"
 #include "platform/TextFile.h"
 
 #include <QDir>
@@ -153,18 +154,26 @@ std::optional<FileReadResult> MenuItem6Click(DesignState &s, FileDialogState &di
     return file_read(s);
 }
 
-bool MenuItem7Click(const DesignState &s, FileDialogState &dialogs)
+QImage designPicture(const DesignState &s, bool panel4Visible)
+{
+    return panel4Visible ? rasterWithFloating(s) : s.bmp1;
+}
+
+bool MenuItem7Click(const DesignState &s, FileDialogState &dialogs, bool panel4Visible)
 {
     const std::optional<QString> path = platform().saveFile(saveDialogRequest(dialogs));
     if (!path)
         return false;
     dialogs.saveFileName = *path;
     const QString name = designFileName(*path);
-    savePicture(s.bmp1, name, pictureFormat(name));
+    savePicture(designPicture(s, panel4Visible), name, pictureFormat(name));
     return true;
 }
 
-void Button56Click(const DesignState &s) { savePicture(s.bmp1, autosavePath(), QByteArrayLiteral("PNG")); }
+void Button56Click(const DesignState &s, bool panel4Visible)
+{
+    savePicture(designPicture(s, panel4Visible), autosavePath(), QByteArrayLiteral("PNG"));
+}
 
 FileReadResult Button57Click(DesignState &s)
 {

@@ -71,6 +71,7 @@ TForm2::TForm2(QWidget *parent) : FormWindow(parent), ui(std::make_unique<Ui::TF
     bind(ui->Button58, [this] { core.Button58Click(); });
     embedNcPanel();
     bindDrawer();
+    bindSelectionCommands();
 
     core.windowWidth = width();
     core.Panel1Width = ui->Panel1->width();
@@ -168,11 +169,6 @@ void TForm2::bindDrawer()
     const int stepIndexes[] = {0, 4, 19};
     for (int i = 0; i < 3; ++i)
         bind(stepButtons[i], [this, index = stepIndexes[i]] { core.setMoveStepIndex(index); });
-    // Commands of windows and tools not in this build yet.
-    for (const char *name : {"Button30",
-                             "Button31", "Button32", "Button34", "Button46", "Button44",
-                             "Button45", "Button35", "Button48", "Button49"})
-        drawerButton(name)->setEnabled(false);
 }
 
 void TForm2::closeDrawerNow()
@@ -182,6 +178,42 @@ void TForm2::closeDrawerNow()
     core.closeDrawer();
     syncControls();
     repaint();
+}
+
+// The transform panel and the drawer's selection, edit and corner entries.
+void TForm2::bindSelectionCommands()
+{
+    const auto bind = [this](QAbstractButton *b, auto handler) {
+        Q_ASSERT(b);
+        connect(b, &QAbstractButton::clicked, this, [this, handler] {
+            guarded([&] { handler(); });
+            syncControls();
+        });
+    };
+    bind(ui->Button3, [this] { core.Button3Click(); });
+    bind(ui->Button4, [this] { core.Button4Click(); });
+    bind(ui->Button5, [this] { core.Button5Click(); });
+    bind(ui->Button6, [this] { core.Button6Click(); });
+    bind(ui->Button7, [this] { core.Button7Click(); });
+    bind(ui->Button19, [this] { core.Button19Click(); });
+    // Leaves that close the drawer and run their command.
+    const std::pair<const char *, void (velisto::EditorCore::*)()> leaves[] = {
+        {"Button30", &velisto::EditorCore::MenuItem16Click}, // "全てを選択"
+        {"Button31", &velisto::EditorCore::MenuItem26Click}, // "四角で選択"
+        {"Button32", &velisto::EditorCore::MenuItem27Click}, // "直線で選択"
+        {"Button34", &velisto::EditorCore::MenuItem29Click}, // "再選択"
+        {"Button46", &velisto::EditorCore::MenuItem56Click}, // "削除"
+        {"Button44", &velisto::EditorCore::MenuItem54Click}, // "複製-正像"
+        {"Button45", &velisto::EditorCore::MenuItem55Click}, // "複製-鏡像"
+        {"Button35", &velisto::EditorCore::MenuItem30Click}, // "選択を反転"
+        {"Button48", &velisto::EditorCore::MenuItem50Click}, // "角丸"
+        {"Button49", &velisto::EditorCore::MenuItem51Click}, // "直角"
+    };
+    for (const auto &[name, command] : leaves)
+        bind(drawerButton(name), [this, command = command] {
+            core.closeDrawer();
+            (core.*command)();
+        });
 }
 
 void TForm2::FormCreate()
@@ -241,11 +273,13 @@ void TForm2::applyFileRead(const velisto::files::FileReadResult &r)
 
 void TForm2::MenuItem6Click()
 {
-    if (const auto r = velisto::files::MenuItem6Click(core.design, dialogs))
+    if (const auto r = velisto::files::MenuItem6Click(core.design, dialogs)) {
+        core.designFileOpened(r->accepted);
         applyFileRead(*r);
+    }
 }
 
-void TForm2::MenuItem7Click() { velisto::files::MenuItem7Click(core.design, dialogs); }
+void TForm2::MenuItem7Click() { velisto::files::MenuItem7Click(core.design, dialogs, core.Panel4Visible); }
 void TForm2::MenuItem10Click() { Button14Click(); }
 void TForm2::MenuItem11Click()
 {
@@ -259,7 +293,7 @@ void TForm2::Button53Click()
     core.Button53Click();
     syncControls();
 }
-void TForm2::Button56Click() { velisto::files::Button56Click(core.design); }
+void TForm2::Button56Click() { velisto::files::Button56Click(core.design, core.Panel4Visible); }
 
 void TForm2::Button57Click()
 {

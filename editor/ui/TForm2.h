@@ -78,6 +78,7 @@ private:
     // Shows what an accepted design file means for the window.
     void applyFileRead(const velisto::files::FileReadResult &r);
     void bindDrawer();
+    void bindSelectionCommands();
     void embedNcPanel();
     std::array<QRadioButton *, velisto::kRadioCount> radios_{};
     QButtonGroup *toolGroup_ = nullptr;
