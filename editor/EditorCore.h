@@ -102,7 +102,6 @@ public:
     ViewState view;
     ZoomList ComboBox1;
     PinchState pinch;
-    TwoFingerState twoFingers;
     TrackpadPinchState trackpad;
     int windowWidth = 981;
     int Panel1Width = 981;
@@ -172,9 +171,6 @@ public:
     void Button73Click(); // "縮小"
     // A zoom-gesture event with finger distance d.
     void Panel1Gesture(int d, bool first);
-    // Two fingers on the view at distance d (begin: they just touched); a
-    // change of the distance zooms through Panel1Gesture, a pan does nothing.
-    void twoFingerTouch(int d, bool begin);
     // A trackpad pinch: its begin, then each change of scale (end: nothing
     // more belongs to it).
     void trackpadPinchBegin();

@@ -72,21 +72,6 @@ void EditorCore::Panel1Gesture(int d, bool first)
         setZoomIndex(*index);
 }
 
-void EditorCore::twoFingerTouch(int d, bool begin)
-{
-    if (begin) {
-        twoFingers = TwoFingerState{d, false};
-        return;
-    }
-    if (!twoFingers.zooming) {
-        if (std::abs(d - twoFingers.startDistance) <= TwoFingerState::kSlop)
-            return;
-        twoFingers.zooming = true;
-        Panel1Gesture(twoFingers.startDistance, true);
-    }
-    Panel1Gesture(d, false);
-}
-
 void EditorCore::trackpadPinchBegin()
 {
     trackpad.scale = 1;

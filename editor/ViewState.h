@@ -59,14 +59,6 @@ struct PinchState {
     double FLastDistance0 = 50;
 };
 
-// Two fingers on the view: a zoom only once their distance has changed by
-// more than kSlop since they touched; until then they pan, which does nothing.
-struct TwoFingerState {
-    static constexpr int kSlop = 8;
-    int startDistance = 0;
-    bool zooming = false;
-};
-
 // A trackpad pinch reports changes of scale, not a distance: it counts as
 // two fingers kSpan units apart at its start, the distance scaled with it.
 struct TrackpadPinchState {

@@ -428,7 +428,7 @@ bool TForm2::viewTouch(QTouchEvent *touch)
     left.left = true;
     const auto units = [&](QPointF p) { return core.view.toPaintBox(ui->PaintBox1->mapFrom(ui->Panel1, p)); };
     TouchGestures::Handlers h;
-    h.pinch = [this](int d, bool first) { core.twoFingerTouch(d, first); };
+    h.pinch = [this](int d, bool first) { core.Panel1Gesture(d, first); };
     h.press = [&](QPointF p) { core.PaintBox1MouseDown(left, units(p)); };
     h.move = [&](QPointF p) { core.PaintBox1MouseMove(left, units(p)); };
     h.release = [&](QPointF p) { core.PaintBox1MouseUp(left, units(p)); };

@@ -188,6 +188,13 @@ TEST_F(ImageImport, DragAndZoomByButtonsWheelAndPinch)
     static QPointingDevice *touch = QTest::createTouchDevice();
     QWidget *panel = Form_camera->ui->Panel1;
     const auto at = [&](int x) { return panel->mapTo(Form_camera, QPoint(x, 150)); };
+    // Two fingers dragged side by side keep their distance: a pan, no zoom.
+    QTest::touchEvent(Form_camera, touch).press(0, at(100)).press(1, at(200));
+    QTest::touchEvent(Form_camera, touch).move(0, at(160)).move(1, at(262));
+    QTest::touchEvent(Form_camera, touch).move(0, at(220)).move(1, at(318));
+    expectPlacement({30, -10, 730, 365});
+    QTest::touchEvent(Form_camera, touch).release(0, at(220)).release(1, at(318));
+
     QTest::touchEvent(Form_camera, touch).press(0, at(100)).press(1, at(200));
     expectPlacement({30, -10, 730, 365});
     QTest::touchEvent(Form_camera, touch).move(0, at(100)).move(1, at(240)); // +40
