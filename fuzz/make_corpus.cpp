@@ -1,9 +1,12 @@
 // Writes the seed corpora of the fuzz targets from the real writers:
 //   design_file/      design files of every side the open command accepts,
 //                     saved by the editor's save command (PNG), and a small
-//                     BMP picture of a side it refuses;
+//                     BMP picture of a side it refuses, and one design as a
+//                     JPEG (a picture the user may pick; the fuzzer cannot
+//                     find the other codecs through uninstrumented Qt);
 //   typeface_picture/ the shop service's replies to typeface requests, each
-//                     behind the byte of the size it was asked for;
+//                     behind the byte of the size it was asked for, and
+//                     one of them as a BMP and as a JPEG;
 //   design_text/      design texts of real designs (bmptostr) behind their
 //                     width and height.
 // Usage: velisto-fuzz-corpus <fuzz/corpus>
@@ -16,6 +19,7 @@
 #include "shop/ShopService.h"
 #include "tests/support/DesignFixture.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,6 +35,16 @@ void writeFile(const QString &path, const QByteArray &bytes)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
         fuzz::finding(qPrintable(QStringLiteral("cannot write ") + path));
     std::printf("%s (%lld bytes)\n", qPrintable(path), static_cast<long long>(bytes.size()));
+}
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format, 30))
+        fuzz::finding("cannot encode a seed picture");
+    return bytes;
 }
 
 QByteArray littleEndian16(int v)
@@ -81,6 +95,8 @@ int main(int argc, char **argv)
         files::FileDialogState dialogs;
         platform.saveAnswers = {designs.filePath(QStringLiteral("refused-24.bmp"))};
         files::MenuItem7Click(s, dialogs);
+        sampleDesign(s, 250, false);
+        writeFile(designs.filePath(QStringLiteral("round-250.jpg")), encoded(s.bmp1, "JPG"));
     }
 
     // Typeface pictures: the service's reply bodies.
@@ -104,8 +120,14 @@ int main(int argc, char **argv)
         const shopserver::ShopReply reply = shop.handle(request);
         if (reply.status != 200)
             fuzz::finding(reply.body.constData());
-        writeFile(typefaces.filePath(QStringLiteral("size%1.png").arg(a.sizeIndex)),
-                  QByteArray(1, char(a.sizeIndex)) + reply.body);
+        const QByteArray sizeByte(1, char(a.sizeIndex));
+        writeFile(typefaces.filePath(QStringLiteral("size%1.png").arg(a.sizeIndex)), sizeByte + reply.body);
+        if (a.sizeIndex == 0) {
+            const QImage picture = QImage::fromData(reply.body);
+            // A small BMP: the codec's structure without 170 KB of pixels.
+            writeFile(typefaces.filePath(QStringLiteral("size0-small.bmp")), sizeByte + encoded(picture.scaled(32, 32), "BMP"));
+            writeFile(typefaces.filePath(QStringLiteral("size0.jpg")), sizeByte + encoded(picture, "JPG"));
+        }
     }
 
     // Design texts: LF rows of a real design, CR LF rows of a small one.
