@@ -2,6 +2,8 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${VELISTO_BUILD_DIR:-$ROOT/build}"
+# Parallel jobs of the build and of ctest (a shared machine may want fewer).
+JOBS="${VELISTO_JOBS:-$(nproc)}"
 
 install_missing_packages() {
     local missing=()
@@ -20,7 +22,9 @@ install_missing_packages() {
     fi
 }
 
+# Extra arguments go to the configure step; a later one overrides the
+# build type (the sanitizer build).
 configure_and_build() {
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    cmake --build "$BUILD" -j "$(nproc)"
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    cmake --build "$BUILD" -j "$JOBS"
 }

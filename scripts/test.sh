@@ -5,4 +5,4 @@ install_missing_packages
 configure_and_build
 cd "$BUILD"
 export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
-ctest --output-on-failure -j "$(nproc)" --timeout 300
+ctest --output-on-failure -j "$JOBS" --timeout 300
