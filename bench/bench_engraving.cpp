@@ -13,7 +13,7 @@
 #include "raster/Normalisers.h"
 #include "engraving/ProgramDriver.h"
 
-#include "tests/support/DesignFixture.h"
+#include "tests/support/SealDesigns.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -23,47 +23,11 @@ using namespace velisto;
 
 namespace {
 
-using test::paintDesign;
-
-// Four characters in a 2 x 2 grid inside the ring: horizontal and vertical
-// bars and a diagonal sweep, a different subset of them in each character.
-bool sealStroke(int side, int x, int y)
-{
-    const double inner = side - 60.0, cell = inner / 2;
-    const double px = x - 30.0, py = y - 30.0;
-    if (px < 0 || py < 0 || px >= inner || py >= inner)
-        return false;
-    const int k = int(px / cell) + 2 * int(py / cell);
-    const double u = std::fmod(px, cell) / cell, v = std::fmod(py, cell) / cell;
-    const double t = 0.03; // half a stroke
-    for (int i = 0; i < 6; ++i) { // horizontal bars
-        if ((i + k) % 4 == 3)
-            continue;
-        const double at = 0.1 + 0.16 * i;
-        if (std::fabs(v - at) < t && u > 0.08 + 0.04 * ((i * k) % 3) && u < 0.92)
-            return true;
-    }
-    for (int i = 0; i < 5; ++i) { // vertical bars
-        if ((i + 2 * k) % 5 == 4)
-            continue;
-        const double at = 0.1 + 0.2 * i;
-        if (std::fabs(u - at) < t && v > 0.1 && v < 0.9 - 0.1 * ((i + k) % 2))
-            return true;
-    }
-    // A sweep from the lower left to the upper right.
-    return std::fabs(u + v - 1.0 - 0.1 * (k % 2)) < 1.4 * t && u > 0.05 && u < 0.95;
-}
-
-bool latticeStroke(int x, int y) { return (x / 9 + y / 13) % 3 == 0 || (x * 7 + y * 3) % 41 < 4; }
-
-void sealDesign(DesignState &s, int side)
-{
-    // "10.5" on the 250 raster, "角24" on the 520 raster.
-    paintDesign(s, side, side != 250, [side](int x, int y) { return sealStroke(side, x, y); });
-}
+// "10.5" on the 250 raster, "角24" on the 520 raster.
+void sealDesign(DesignState &s, int side) { test::sealDesign(s, side, side != 250); }
 
 // Square blanks on both sides, so the carved share of the raster is alike.
-void latticeDesign(DesignState &s, int side) { paintDesign(s, side, true, latticeStroke); }
+void latticeDesign(DesignState &s, int side) { test::latticeDesign(s, side); }
 
 void runProgram(benchmark::State &state, void (*design)(DesignState &, int))
 {
