@@ -1,23 +1,21 @@
-// The whole engraving program of a dense design on the smallest round raster
-// and the largest square one, against the normaliser MyClearner on the same
-// raster.
+// The engraving program of a dense design on the smallest round raster and
+// the largest square one, in three parts: building the text (ProgramText),
+// writing the program file from it (ProgramFile) and turning it into lines
+// (ProgramLines), as the engraver window's preview does.
 //
-// Program/<side>: a seal-like design, its frame ring and four "characters" of
-// many strokes filling the blank, scaled to the raster as a composed name is.
-// ProgramLattice/<side>: a harder case, a lattice of short strokes and dots
-// over a square blank at a fixed pixel pitch, so the number of traces (and
-// of program lines) grows with the pixels.
-#include "raster/Bitmap.h"
-#include "raster/DesignState.h"
-#include "raster/FrameRings.h"
-#include "raster/Normalisers.h"
+// seal: a seal-like design, its frame ring and four "characters" of many
+// strokes filling the blank, scaled to the raster as a composed name is.
+// lattice: a harder case, a lattice of short strokes and dots over a square
+// blank at a fixed pixel pitch, so the number of traces (and of program
+// lines) grows with the pixels.
 #include "engraving/ProgramDriver.h"
+#include "platform/TextFile.h"
 
 #include "tests/support/SealDesigns.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <cmath>
-#include <functional>
 
 using namespace velisto;
 
@@ -29,36 +27,64 @@ void sealDesign(DesignState &s, int side) { test::sealDesign(s, side, side != 25
 // Square blanks on both sides, so the carved share of the raster is alike.
 void latticeDesign(DesignState &s, int side) { test::latticeDesign(s, side); }
 
-void runProgram(benchmark::State &state, void (*design)(DesignState &, int))
-{
-    const int side = int(state.range(0));
+using Design = void (*)(DesignState &, int);
+
+struct Built {
     DesignState s;
-    design(s, side);
     engraving::NcSettings settings;
     engraving::NcMemos memos;
-    for (auto _ : state) {
+    Built(Design design, int side)
+    {
+        design(s, side);
         engraving::buildProgram(s, settings, memos);
-        benchmark::DoNotOptimize(memos.Nccode.size());
     }
+};
+
+void countProgram(benchmark::State &state, const engraving::NcMemos &memos)
+{
+    std::int64_t bytes = 0;
+    for (const QString &l : memos.Nccode)
+        bytes += l.toUtf8().size() + 1;
     state.counters["lines"] = double(memos.Nccode.size());
+    state.counters["bytes"] = double(bytes);
 }
 
-void Program(benchmark::State &state) { runProgram(state, sealDesign); }
-void ProgramLattice(benchmark::State &state) { runProgram(state, latticeDesign); }
-
-void MyClearnerOnRaster(benchmark::State &state)
+void programText(benchmark::State &state, Design design)
 {
-    const int side = int(state.range(0));
-    DesignState s;
-    sealDesign(s, side);
+    Built b(design, int(state.range(0)));
     for (auto _ : state) {
-        MyClearner(s);
-        benchmark::ClobberMemory();
+        engraving::buildProgram(b.s, b.settings, b.memos);
+        benchmark::DoNotOptimize(b.memos.Nccode.size());
     }
+    countProgram(state, b.memos);
+}
+
+void programFile(benchmark::State &state, Design design)
+{
+    Built b(design, int(state.range(0)));
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(engraving::kProgramFileName);
+    for (auto _ : state)
+        writeTextFile(path, b.memos.Nccode);
+    countProgram(state, b.memos);
+}
+
+void programLines(benchmark::State &state, Design design)
+{
+    Built b(design, int(state.range(0)));
+    for (auto _ : state) {
+        QStringList lines = b.memos.Nccode;
+        lines.detach();
+        benchmark::DoNotOptimize(lines.size());
+    }
+    countProgram(state, b.memos);
 }
 
 } // namespace
 
-BENCHMARK(Program)->Name("Program")->Arg(250)->Arg(520)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ProgramLattice)->Name("ProgramLattice")->Arg(250)->Arg(520)->Unit(benchmark::kMicrosecond);
-BENCHMARK(MyClearnerOnRaster)->Name("MyClearner")->Arg(250)->Arg(520)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(programText, seal, sealDesign)->Name("ProgramText/seal")->Arg(250)->Arg(520)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(programText, lattice, latticeDesign)->Name("ProgramText/lattice")->Arg(250)->Arg(520)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(programFile, seal, sealDesign)->Name("ProgramFile/seal")->Arg(250)->Arg(520)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(programFile, lattice, latticeDesign)->Name("ProgramFile/lattice")->Arg(250)->Arg(520)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(programLines, seal, sealDesign)->Name("ProgramLines/seal")->Arg(250)->Arg(520)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(programLines, lattice, latticeDesign)->Name("ProgramLines/lattice")->Arg(250)->Arg(520)->Unit(benchmark::kMicrosecond);
