@@ -2,7 +2,10 @@
 
 #include "raster/Bitmap.h"
 
+#include "raster/RowKernels.h"
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -56,25 +59,25 @@ void MyFloodBase(DesignState &s, bool /*border2*/)
     thread_local LabelSets sets;
     sets.parent.clear();
 
-    // First pass, column by column (the plane's contiguous direction): each
-    // vertical run of fillable cells takes one provisional label, joined with
-    // the labels of the run's left neighbours.
-    for (int x = 0; x < w; ++x) {
-        std::int32_t *col = s.dataAry.column(x);
-        const std::int32_t *left = x > 0 ? s.dataAry.column(x - 1) : nullptr;
-        int y = 0;
-        while (y < h) {
-            if (col[y] == kWall) {
-                ++y;
+    // First pass, row by row (the plane's contiguous direction): each
+    // horizontal run of fillable cells takes one provisional label, joined
+    // with the labels of the run's upper neighbours.
+    for (int y = 0; y < h; ++y) {
+        std::int32_t *row = s.dataAry.row(y);
+        const std::int32_t *up = y > 0 ? s.dataAry.row(y - 1) : nullptr;
+        int x = 0;
+        while (x < w) {
+            if (row[x] == kWall) {
+                ++x;
                 continue;
             }
             const std::int32_t label = sets.make();
-            std::int32_t joined = kWall; // the left run last joined: one join per run pair
-            for (; y < h && col[y] != kWall; ++y) {
-                col[y] = label + kFirstLabel;
-                if (left && left[y] != kWall && left[y] != joined) {
-                    sets.join(label, left[y] - kFirstLabel);
-                    joined = left[y];
+            std::int32_t joined = kWall; // the upper run last joined: one join per run pair
+            for (; x < w && row[x] != kWall; ++x) {
+                row[x] = label + kFirstLabel;
+                if (up && up[x] != kWall && up[x] != joined) {
+                    sets.join(label, up[x] - kFirstLabel);
+                    joined = up[x];
                 }
             }
         }
@@ -92,13 +95,112 @@ void MyFloodBase(DesignState &s, bool /*border2*/)
         else
             parent[i] = parent[parent[i]];
     }
-    for (int x = 0; x < w; ++x) {
-        std::int32_t *col = s.dataAry.column(x);
-        for (int y = 0; y < h; ++y)
-            if (col[y] != kWall)
-                col[y] = -parent[col[y] - kFirstLabel];
+    for (int y = 0; y < h; ++y) {
+        std::int32_t *row = s.dataAry.row(y);
+        for (int x = 0; x < w; ++x)
+            if (row[x] != kWall)
+                row[x] = -parent[row[x] - kFirstLabel];
     }
 }
+
+namespace {
+
+// 0x80 in each byte of the word that holds a zero byte (exact, no false hits).
+inline std::uint64_t zeroBytes(std::uint64_t x)
+{
+    return ~(((x & ~kHighBits) + ~kHighBits) | x | ~kHighBits);
+}
+
+// The paint bucket's span fill over the row-major ink plane. A cell is
+// fillable while it does not hold `wall`; a filled cell takes `wall` and so
+// stops the fill from then on. Each run is repainted in the raster as soon
+// as it is filled.
+struct SpanFill {
+    std::uint8_t *ink;
+    const std::uint8_t *frame, *material;
+    colour::Word *words;
+    qsizetype stride;
+    int w, h;
+    std::uint8_t wall;
+    colour::Word paint;
+    std::vector<std::pair<int, int>> &seeds;
+
+    bool fillable(std::uint8_t c) const { return c != wall; }
+    // 0x80 in each byte of the eight cells at p that is not fillable.
+    std::uint64_t stops(const std::uint8_t *p) const
+    {
+        std::uint64_t cells;
+        std::memcpy(&cells, p, sizeof cells);
+        return zeroBytes(cells ^ (kOnes * wall));
+    }
+
+    // The last fillable cell of the stretch from x to the right.
+    int rightEnd(const std::uint8_t *row, int x) const
+    {
+        while (x + 9 <= w) {
+            const std::uint64_t s = stops(row + x + 1);
+            if (s)
+                return x + (std::countr_zero(s) >> 3);
+            x += 8;
+        }
+        while (x + 1 < w && fillable(row[x + 1]))
+            ++x;
+        return x;
+    }
+    int leftEnd(const std::uint8_t *row, int x) const
+    {
+        while (x >= 8) {
+            const std::uint64_t s = stops(row + x - 8);
+            if (s)
+                return x - (std::countl_zero(s) >> 3);
+            x -= 8;
+        }
+        while (x > 0 && fillable(row[x - 1]))
+            --x;
+        return x;
+    }
+
+    // A seed for each stretch of fillable cells in row y over columns l..r.
+    void seedRow(int y, int l, int r)
+    {
+        const std::uint8_t *row = ink + std::size_t(y) * kPlaneSide;
+        int x = l;
+        while (x <= r) {
+            // Skip the cells that stop the fill, eight at a time.
+            while (x + 8 <= r + 1 && stops(row + x) == kHighBits)
+                x += 8;
+            while (x <= r && !fillable(row[x]))
+                ++x;
+            if (x > r)
+                return;
+            seeds.emplace_back(x, y);
+            x = rightEnd(row, x) + 2;
+        }
+    }
+
+    void run(int x0, int y0)
+    {
+        seeds.clear();
+        seeds.emplace_back(x0, y0);
+        while (!seeds.empty()) {
+            const auto [x, y] = seeds.back();
+            seeds.pop_back();
+            const std::size_t at = std::size_t(y) * kPlaneSide;
+            std::uint8_t *row = ink + at;
+            if (!fillable(row[x]))
+                continue;
+            const int l = leftEnd(row, x), r = rightEnd(row, x);
+            std::memset(row + l, wall, std::size_t(r - l + 1));
+            rowkernels::paintRow(words + y * stride + l, frame + at + l, material + at + l, r - l + 1, paint);
+            if (y > 0)
+                seedRow(y - 1, l, r);
+            if (y + 1 < h)
+                seedRow(y + 1, l, r);
+        }
+    }
+};
+
+} // namespace
 
 bool MyFloodFill(DesignState &s, int x0, int y0, bool new_)
 {
@@ -108,135 +210,25 @@ bool MyFloodFill(DesignState &s, int x0, int y0, bool new_)
         return false;
 
     // The region: the 4-connected cells whose ink differs from v, v being the
-    // value the region takes. A scanline fill over vertical runs; a filled
-    // cell holds v and so is a wall from then on.
+    // value the region takes.
     const std::uint8_t v = s.BmpAry1(x0, y0) == 1 ? 0 : 1;
-    struct Run { int x, top, bottom; }; // rows top..bottom inclusive
-    thread_local std::vector<Run> runsStore;
+    // With `new_` everything outside the region is cleared afterwards: the
+    // region is then told from the walls by the plane as it was before.
+    thread_local Plane before;
+    if (new_)
+        before = s.BmpAry1;
     thread_local std::vector<std::pair<int, int>> seedsStore;
-    std::vector<Run> &runs = runsStore;
-    std::vector<std::pair<int, int>> &seeds = seedsStore;
-    runs.clear();
-    seeds.clear();
-    seeds.emplace_back(x0, y0);
-    while (!seeds.empty()) {
-        const auto [x, y] = seeds.back();
-        seeds.pop_back();
-        std::uint8_t *col = s.BmpAry1.column(x);
-        if (col[y] == v)
-            continue;
-        int top = y, bottom = y;
-        col[y] = v;
-        while (top > 0 && col[top - 1] != v)
-            col[--top] = v;
-        // Downwards eight cells at a time while none of them is a wall.
-        const std::uint64_t walls = kOnes * v;
-        while (bottom + 9 <= h) {
-            std::uint64_t cells;
-            std::memcpy(&cells, col + bottom + 1, sizeof cells);
-            const std::uint64_t diff = cells ^ walls;
-            if (((diff - kOnes) & ~diff & kHighBits) != 0)
-                break; // a wall among them
-            std::memcpy(col + bottom + 1, &walls, sizeof walls);
-            bottom += 8;
-        }
-        while (bottom + 1 < h && col[bottom + 1] != v)
-            col[++bottom] = v;
-        runs.push_back({x, top, bottom});
-        // One seed for each stretch of fillable cells beside the run.
-        for (const int nx : {x - 1, x + 1}) {
-            if (nx < 0 || nx >= w)
-                continue;
-            const std::uint8_t *n = s.BmpAry1.column(nx);
-            bool open = false;
-            int ny = top;
-            // Eight cells at a time where they are all walls, or all
-            // fillable within an open stretch.
-            for (; ny + 8 <= bottom + 1; ny += 8) {
-                std::uint64_t cells;
-                std::memcpy(&cells, n + ny, sizeof cells);
-                const std::uint64_t diff = cells ^ (kOnes * v); // non-zero byte: fillable
-                if (diff == 0) {
-                    open = false;
-                    continue;
-                }
-                const bool noWall = ((diff - kOnes) & ~diff & kHighBits) == 0;
-                if (noWall && open)
-                    continue;
-                for (int k = 0; k < 8; ++k) {
-                    const bool fillable = n[ny + k] != v;
-                    if (fillable && !open)
-                        seeds.emplace_back(nx, ny + k);
-                    open = fillable;
-                }
-            }
-            for (; ny <= bottom; ++ny) {
-                const bool fillable = n[ny] != v;
-                if (fillable && !open)
-                    seeds.emplace_back(nx, ny);
-                open = fillable;
-            }
-        }
-    }
-
-    // Repaint the region's pixels (and no other) from the planes, in bands
-    // of 8 rows: within a band the raster rows stay in the first-level cache
-    // while each plane column gives one 8-byte segment. The mask marks the
-    // region; it is all zero between calls.
-    thread_local Plane maskStore;
-    Plane &mask = maskStore;
-    int left = w, right = -1, top = h, bottom = -1;
-    for (const Run &r : runs) {
-        std::fill(mask.column(r.x) + r.top, mask.column(r.x) + r.bottom + 1, std::uint8_t(1));
-        left = std::min(left, r.x);
-        right = std::max(right, r.x);
-        top = std::min(top, r.top);
-        bottom = std::max(bottom, r.bottom);
-    }
+    SpanFill fill{s.BmpAry1.data(), s.BmpAryWaku.data(), s.BmpAryInzai.data(), rowWords(s.bmp1, 0),
+                  s.bmp1.bytesPerLine() / 4, w, h, v, v ? colour::kInk : colour::kEmpty, seedsStore};
+    fill.run(x0, y0);
     if (new_) {
-        for (int x = 0; x < w; ++x) {
-            std::uint8_t *ink = s.BmpAry1.column(x);
-            const std::uint8_t *m = mask.column(x);
-            for (int y = 0; y < h; ++y)
-                ink[y] = m[y] ? v : std::uint8_t(0);
+        for (int y = 0; y < h; ++y) {
+            std::uint8_t *row = s.BmpAry1.row(y);
+            const std::uint8_t *old = before.row(y);
+            for (int x = 0; x < w; ++x)
+                row[x] = (old[x] != v && row[x] == v) ? v : std::uint8_t(0);
         }
     }
-    colour::Word *base = rowWords(s.bmp1, 0);
-    const qsizetype stride = s.bmp1.bytesPerLine() / 4;
-    const colour::Word inkBase = v ? colour::kInk : colour::kEmpty;
-    const std::uint8_t *const maskCells = mask.data();
-    const std::uint8_t *const frameCells = s.BmpAryWaku.data();
-    const std::uint8_t *const materialCells = s.BmpAryInzai.data();
-    constexpr int kBand = 8;
-    for (int y0 = top; y0 <= bottom; y0 += kBand) {
-        const int n = std::min(kBand, bottom + 1 - y0);
-        colour::Word *band = base + y0 * stride;
-        for (int x = left; x <= right; ++x) {
-            const std::size_t first = std::size_t(x) * kPlaneSide + y0;
-            std::uint64_t any = 0;
-            if (n == kBand)
-                std::memcpy(&any, maskCells + first, sizeof any);
-            else
-                for (int j = 0; j < n; ++j)
-                    any |= maskCells[first + j];
-            if (!any)
-                continue;
-            colour::Word *px = band + x;
-            for (int j = 0; j < n; ++j, px += stride) {
-                const std::size_t cell = first + j;
-                if (!maskCells[cell])
-                    continue;
-                colour::Word out = inkBase;
-                if (frameCells[cell] == 1)
-                    out += colour::kRedAddition;
-                else if (materialCells[cell] == 0)
-                    out += colour::kBlueAddition;
-                *px = out;
-            }
-        }
-    }
-    for (const Run &r : runs)
-        std::fill(mask.column(r.x) + r.top, mask.column(r.x) + r.bottom + 1, std::uint8_t(0));
     return true;
 }
 
