@@ -174,8 +174,8 @@ void fillTraffic(benchmark::State &state)
     colour::Word *words = reinterpret_cast<colour::Word *>(s.bmp1.bits());
     const qsizetype stride = s.bmp1.bytesPerLine() / 4;
     for (auto _ : state) {
-        traffic<3, 1, false>({s.BmpAry1.data(), s.BmpAryWaku.data(), s.BmpAryInzai.data()}, {s.BmpAry1.data()},
-                             words, stride, spans);
+        traffic<2, 1, false, true>({s.BmpAryWaku.data(), s.BmpAryInzai.data()}, {s.BmpAry1.data()}, words, stride,
+                                   spans);
         benchmark::ClobberMemory();
     }
     state.counters["cells"] = double(cells);

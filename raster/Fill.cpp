@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <vector>
 
@@ -44,8 +48,6 @@ struct LabelSets {
 };
 
 constexpr std::int32_t kWall = 1;
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 constexpr std::int32_t kFirstLabel = 3;
 
 } // namespace
@@ -105,16 +107,60 @@ void MyFloodBase(DesignState &s, bool /*border2*/)
 
 namespace {
 
-// 0x80 in each byte of the word that holds a zero byte (exact, no false hits).
-inline std::uint64_t zeroBytes(std::uint64_t x)
-{
-    return ~(((x & ~kHighBits) + ~kHighBits) | x | ~kHighBits);
-}
+// Scans along a row of the ink plane for cells that hold `wall` (stops) or
+// not (open), 16 cells at a time.
+struct RowScan {
+    const std::uint8_t *row;
+    std::uint8_t wall;
+
+#if defined(__SSE2__)
+    // Bit i: cell from + i holds the wall value.
+    unsigned wallBits(int from) const
+    {
+        const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + from));
+        return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, _mm_set1_epi8(char(wall)))));
+    }
+#endif
+    // The first column in from..to whose wall test is `isWall`; to + 1 when none.
+    template <bool isWall>
+    int first(int from, int to) const
+    {
+        int x = from;
+#if defined(__SSE2__)
+        for (; x + 16 <= to + 1; x += 16) {
+            const unsigned bits = isWall ? wallBits(x) : ~wallBits(x) & 0xFFFFu;
+            if (bits)
+                return x + std::countr_zero(bits);
+        }
+#endif
+        for (; x <= to; ++x)
+            if ((row[x] == wall) == isWall)
+                return x;
+        return to + 1;
+    }
+    // The last wall column in from..to; from - 1 when none.
+    int lastWall(int from, int to) const
+    {
+        int x = to;
+#if defined(__SSE2__)
+        for (; x - 15 >= from; x -= 16) {
+            const unsigned bits = wallBits(x - 15);
+            if (bits)
+                return x - 15 + (31 - std::countl_zero(bits));
+        }
+#endif
+        for (; x >= from; --x)
+            if (row[x] == wall)
+                return x;
+        return from - 1;
+    }
+};
 
 // The paint bucket's span fill over the row-major ink plane. A cell is
 // fillable while it does not hold `wall`; a filled cell takes `wall` and so
 // stops the fill from then on. Each run is repainted in the raster as soon
 // as it is filled.
+template <colour::Word Paint>
 struct SpanFill {
     std::uint8_t *ink;
     const std::uint8_t *frame, *material;
@@ -122,59 +168,15 @@ struct SpanFill {
     qsizetype stride;
     int w, h;
     std::uint8_t wall;
-    colour::Word paint;
     std::vector<std::pair<int, int>> &seeds;
-
-    bool fillable(std::uint8_t c) const { return c != wall; }
-    // 0x80 in each byte of the eight cells at p that is not fillable.
-    std::uint64_t stops(const std::uint8_t *p) const
-    {
-        std::uint64_t cells;
-        std::memcpy(&cells, p, sizeof cells);
-        return zeroBytes(cells ^ (kOnes * wall));
-    }
-
-    // The last fillable cell of the stretch from x to the right.
-    int rightEnd(const std::uint8_t *row, int x) const
-    {
-        while (x + 9 <= w) {
-            const std::uint64_t s = stops(row + x + 1);
-            if (s)
-                return x + (std::countr_zero(s) >> 3);
-            x += 8;
-        }
-        while (x + 1 < w && fillable(row[x + 1]))
-            ++x;
-        return x;
-    }
-    int leftEnd(const std::uint8_t *row, int x) const
-    {
-        while (x >= 8) {
-            const std::uint64_t s = stops(row + x - 8);
-            if (s)
-                return x - (std::countl_zero(s) >> 3);
-            x -= 8;
-        }
-        while (x > 0 && fillable(row[x - 1]))
-            --x;
-        return x;
-    }
 
     // A seed for each stretch of fillable cells in row y over columns l..r.
     void seedRow(int y, int l, int r)
     {
-        const std::uint8_t *row = ink + std::size_t(y) * kPlaneSide;
-        int x = l;
-        while (x <= r) {
-            // Skip the cells that stop the fill, eight at a time.
-            while (x + 8 <= r + 1 && stops(row + x) == kHighBits)
-                x += 8;
-            while (x <= r && !fillable(row[x]))
-                ++x;
-            if (x > r)
-                return;
+        const RowScan scan{ink + std::size_t(y) * kPlaneSide, wall};
+        for (int x = scan.first<false>(l, r); x <= r; x = scan.first<false>(x, r)) {
             seeds.emplace_back(x, y);
-            x = rightEnd(row, x) + 2;
+            x = scan.first<true>(x, r);
         }
     }
 
@@ -187,11 +189,12 @@ struct SpanFill {
             seeds.pop_back();
             const std::size_t at = std::size_t(y) * kPlaneSide;
             std::uint8_t *row = ink + at;
-            if (!fillable(row[x]))
+            if (row[x] == wall)
                 continue;
-            const int l = leftEnd(row, x), r = rightEnd(row, x);
+            const RowScan scan{row, wall};
+            const int l = scan.lastWall(0, x - 1) + 1, r = scan.first<true>(x + 1, w - 1) - 1;
             std::memset(row + l, wall, std::size_t(r - l + 1));
-            rowkernels::paintRow(words + y * stride + l, frame + at + l, material + at + l, r - l + 1, paint);
+            rowkernels::paintRow<Paint>(words + y * stride + l, frame + at + l, material + at + l, r - l + 1);
             if (y > 0)
                 seedRow(y - 1, l, r);
             if (y + 1 < h)
@@ -199,6 +202,15 @@ struct SpanFill {
         }
     }
 };
+
+template <colour::Word Paint>
+void spanFill(DesignState &s, int w, int h, std::uint8_t wall, int x0, int y0)
+{
+    thread_local std::vector<std::pair<int, int>> seeds;
+    SpanFill<Paint> fill{s.BmpAry1.data(), s.BmpAryWaku.data(), s.BmpAryInzai.data(), rowWords(s.bmp1, 0),
+                         s.bmp1.bytesPerLine() / 4, w, h, wall, seeds};
+    fill.run(x0, y0);
+}
 
 } // namespace
 
@@ -217,10 +229,10 @@ bool MyFloodFill(DesignState &s, int x0, int y0, bool new_)
     thread_local Plane before;
     if (new_)
         before = s.BmpAry1;
-    thread_local std::vector<std::pair<int, int>> seedsStore;
-    SpanFill fill{s.BmpAry1.data(), s.BmpAryWaku.data(), s.BmpAryInzai.data(), rowWords(s.bmp1, 0),
-                  s.bmp1.bytesPerLine() / 4, w, h, v, v ? colour::kInk : colour::kEmpty, seedsStore};
-    fill.run(x0, y0);
+    if (v)
+        spanFill<colour::kInk>(s, w, h, v, x0, y0);
+    else
+        spanFill<colour::kEmpty>(s, w, h, v, x0, y0);
     if (new_) {
         for (int y = 0; y < h; ++y) {
             std::uint8_t *row = s.BmpAry1.row(y);

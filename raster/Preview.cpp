@@ -31,7 +31,7 @@ void preview(DesignState &s, bool panel4Visible)
     constexpr int kRing = 4;
     const int pitch = (w + 3 + 15) & ~15;
     thread_local std::vector<std::uint8_t> ringStore;
-    ringStore.assign(std::size_t(kRing) * pitch, 1);
+    ringStore.assign(std::size_t(kRing) * pitch + 16, 1); // the row kernels read a block ahead
     const auto ringRow = [&](int y) { return ringStore.data() + std::size_t((y + kRing) % kRing) * pitch; };
     const auto makeRow = [&](int y) {
         std::uint8_t *out = ringRow(y);

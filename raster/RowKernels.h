@@ -18,16 +18,6 @@ using colour::Word;
 #if defined(__SSE2__)
 namespace sse {
 
-// 16 byte masks (0x00 / 0xFF) widened into four vectors of 32-bit masks.
-struct Wide {
-    __m128i q[4];
-};
-inline Wide widen(__m128i bytes)
-{
-    const __m128i lo = _mm_unpacklo_epi8(bytes, bytes), hi = _mm_unpackhi_epi8(bytes, bytes);
-    return {{_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo), _mm_unpacklo_epi16(hi, hi),
-             _mm_unpackhi_epi16(hi, hi)}};
-}
 // Four vectors of 32-bit masks narrowed into 16 byte masks.
 inline __m128i narrow(__m128i a, __m128i b, __m128i c, __m128i d)
 {
@@ -37,6 +27,37 @@ inline __m128i load(const void *p) { return _mm_loadu_si128(static_cast<const __
 inline void store(void *p, __m128i v) { _mm_storeu_si128(static_cast<__m128i *>(p), v); }
 inline __m128i splat(Word w) { return _mm_set1_epi32(int(w)); }
 inline __m128i bytes(std::uint8_t b) { return _mm_set1_epi8(char(b)); }
+
+// Byte C of Base ^ (m1 & X1) ^ (m2 & X2) ^ (m3 & X3) for 16 pixels, m1..m3
+// byte masks (0x00 / 0xFF) of the pixels.
+template <Word Base, Word X1, Word X2, Word X3, int C>
+inline __m128i channel(__m128i m1, __m128i m2, __m128i m3)
+{
+    constexpr auto byteOf = [](Word w) { return std::uint8_t(w >> (8 * C)); };
+    __m128i v = bytes(byteOf(Base));
+    if constexpr (byteOf(X1) != 0)
+        v = _mm_xor_si128(v, _mm_and_si128(m1, bytes(byteOf(X1))));
+    if constexpr (byteOf(X2) != 0)
+        v = _mm_xor_si128(v, _mm_and_si128(m2, bytes(byteOf(X2))));
+    if constexpr (byteOf(X3) != 0)
+        v = _mm_xor_si128(v, _mm_and_si128(m3, bytes(byteOf(X3))));
+    return v;
+}
+
+// The words Base ^ (m1 & X1) ^ (m2 & X2) ^ (m3 & X3) of 16 pixels, built a
+// byte plane at a time and interleaved (bytes R, G, B, A in memory).
+template <Word Base, Word X1, Word X2 = 0, Word X3 = 0>
+inline void storeWords(Word *out, __m128i m1, __m128i m2 = _mm_setzero_si128(), __m128i m3 = _mm_setzero_si128())
+{
+    const __m128i r = channel<Base, X1, X2, X3, 0>(m1, m2, m3), g = channel<Base, X1, X2, X3, 1>(m1, m2, m3);
+    const __m128i b = channel<Base, X1, X2, X3, 2>(m1, m2, m3), a = channel<Base, X1, X2, X3, 3>(m1, m2, m3);
+    const __m128i rgLo = _mm_unpacklo_epi8(r, g), rgHi = _mm_unpackhi_epi8(r, g);
+    const __m128i baLo = _mm_unpacklo_epi8(b, a), baHi = _mm_unpackhi_epi8(b, a);
+    store(out, _mm_unpacklo_epi16(rgLo, baLo));
+    store(out + 4, _mm_unpackhi_epi16(rgLo, baLo));
+    store(out + 8, _mm_unpacklo_epi16(rgHi, baHi));
+    store(out + 12, _mm_unpackhi_epi16(rgHi, baHi));
+}
 
 } // namespace sse
 #endif
@@ -56,16 +77,12 @@ inline void clearnerRow(Word *words, std::uint8_t *ink, const std::uint8_t *fram
         __m128i isInk[4];
         for (int k = 0; k < 4; ++k) // green > 128 as a 32-bit compare of the masked green byte
             isInk[k] = _mm_cmpgt_epi32(_mm_and_si128(load(words + x + 4 * k), greenMask), threshold);
-        store(ink + x, _mm_and_si128(narrow(isInk[0], isInk[1], isInk[2], isInk[3]), one));
+        const __m128i inkMask = narrow(isInk[0], isInk[1], isInk[2], isInk[3]);
+        store(ink + x, _mm_and_si128(inkMask, one));
         const __m128i isFrame = _mm_cmpeq_epi8(load(frame + x), one);
         const __m128i isOutside = _mm_andnot_si128(isFrame, _mm_cmpeq_epi8(load(material + x), zero));
-        const Wide f = widen(isFrame), o = widen(isOutside);
-        for (int k = 0; k < 4; ++k) {
-            __m128i w = _mm_or_si128(splat(colour::kEmpty), _mm_and_si128(isInk[k], splat(colour::kInk - colour::kEmpty)));
-            w = _mm_or_si128(w, _mm_and_si128(f.q[k], splat(colour::kRedAddition)));
-            w = _mm_or_si128(w, _mm_and_si128(o.q[k], splat(colour::kBlueAddition)));
-            store(words + x + 4 * k, w);
-        }
+        storeWords<colour::kEmpty, colour::kInk - colour::kEmpty, colour::kRedAddition, colour::kBlueAddition>(
+            words + x, inkMask, isFrame, isOutside);
     }
 #endif
     for (; x < n; ++x) {
@@ -105,9 +122,10 @@ inline void clearner2Row(Word *words, std::uint8_t *selection, std::uint8_t *flo
     }
 }
 
-// A stretch of filled cells repainted: `base` (ink or empty) plus the frame's
+// A stretch of filled cells repainted: Base (ink or empty) plus the frame's
 // red where the frame cell is 1, else the blue where the material cell is 0.
-inline void paintRow(Word *words, const std::uint8_t *frame, const std::uint8_t *material, int n, Word base)
+template <Word Base>
+inline void paintRow(Word *words, const std::uint8_t *frame, const std::uint8_t *material, int n)
 {
     int x = 0;
 #if defined(__SSE2__)
@@ -116,16 +134,11 @@ inline void paintRow(Word *words, const std::uint8_t *frame, const std::uint8_t 
     for (; x + 16 <= n; x += 16) {
         const __m128i isFrame = _mm_cmpeq_epi8(load(frame + x), one);
         const __m128i isOutside = _mm_andnot_si128(isFrame, _mm_cmpeq_epi8(load(material + x), zero));
-        const Wide f = widen(isFrame), o = widen(isOutside);
-        for (int k = 0; k < 4; ++k) {
-            __m128i w = _mm_or_si128(splat(base), _mm_and_si128(f.q[k], splat(colour::kRedAddition)));
-            w = _mm_or_si128(w, _mm_and_si128(o.q[k], splat(colour::kBlueAddition)));
-            store(words + x + 4 * k, w);
-        }
+        storeWords<Base, colour::kRedAddition, colour::kBlueAddition>(words + x, isFrame, isOutside);
     }
 #endif
     for (; x < n; ++x) {
-        Word out = base;
+        Word out = Base;
         if (frame[x] == 1)
             out += colour::kRedAddition;
         else if (material[x] == 0)
@@ -178,7 +191,8 @@ inline void printingRow(const std::uint8_t *ink, const std::uint8_t *floating, c
 // padded so that index i is column i - 1, pixel x prints when a, b and c
 // print over columns x - 1 .. x + 2 and d over x - 1 .. x + 1. Written as
 // the words kPrints / kBlank; with `floating` given, a printing pixel of
-// the floating selection (floating cell 1) as kPrintsFloating.
+// the floating selection (floating cell 1) as kPrintsFloating. The rows are
+// read up to 16 bytes past column n + 1.
 template <Word kBlank, Word kPrints, Word kPrintsFloating>
 inline void erodeRow(const std::uint8_t *a, const std::uint8_t *b, const std::uint8_t *c, const std::uint8_t *d,
                      const std::uint8_t *floating, Word *words, int n)
@@ -187,23 +201,23 @@ inline void erodeRow(const std::uint8_t *a, const std::uint8_t *b, const std::ui
 #if defined(__SSE2__)
     using namespace sse;
     const __m128i one = bytes(1);
+    // a & b & c of this block and the next; the columns x .. x + 3 by shifts.
+    const auto vertical = [&](int i) { return _mm_and_si128(_mm_and_si128(load(a + i), load(b + i)), load(c + i)); };
+    __m128i cur = n >= 16 ? vertical(0) : _mm_setzero_si128();
     for (; x + 16 <= n; x += 16) {
-        const auto abc = [&](int i) { return _mm_and_si128(_mm_and_si128(load(a + i), load(b + i)), load(c + i)); };
-        __m128i p = _mm_and_si128(_mm_and_si128(abc(x), abc(x + 1)), _mm_and_si128(abc(x + 2), abc(x + 3)));
+        const __m128i next = vertical(x + 16);
+        const __m128i s1 = _mm_or_si128(_mm_srli_si128(cur, 1), _mm_slli_si128(next, 15));
+        const __m128i s2 = _mm_or_si128(_mm_srli_si128(cur, 2), _mm_slli_si128(next, 14));
+        const __m128i s3 = _mm_or_si128(_mm_srli_si128(cur, 3), _mm_slli_si128(next, 13));
+        __m128i p = _mm_and_si128(_mm_and_si128(cur, s1), _mm_and_si128(s2, s3));
+        cur = next;
         p = _mm_and_si128(p, _mm_and_si128(_mm_and_si128(load(d + x), load(d + x + 1)), load(d + x + 2)));
         const __m128i printing = _mm_cmpeq_epi8(p, one);
-        const Wide m = widen(printing);
-        if (floating) {
-            const Wide f = widen(_mm_and_si128(printing, _mm_cmpeq_epi8(load(floating + x), one)));
-            for (int k = 0; k < 4; ++k) {
-                __m128i w = _mm_xor_si128(splat(kBlank), _mm_and_si128(m.q[k], splat(kBlank ^ kPrints)));
-                w = _mm_xor_si128(w, _mm_and_si128(f.q[k], splat(kPrints ^ kPrintsFloating)));
-                store(words + x + 4 * k, w);
-            }
-        } else {
-            for (int k = 0; k < 4; ++k)
-                store(words + x + 4 * k, _mm_xor_si128(splat(kBlank), _mm_and_si128(m.q[k], splat(kBlank ^ kPrints))));
-        }
+        if (floating)
+            storeWords<kBlank, kBlank ^ kPrints, kPrints ^ kPrintsFloating>(
+                words + x, printing, _mm_and_si128(printing, _mm_cmpeq_epi8(load(floating + x), one)));
+        else
+            storeWords<kBlank, kBlank ^ kPrints>(words + x, printing);
     }
 #endif
     for (; x < n; ++x) {
