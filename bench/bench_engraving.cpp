@@ -42,11 +42,8 @@ struct Built {
 
 void countProgram(benchmark::State &state, const engraving::NcMemos &memos)
 {
-    std::int64_t bytes = 0;
-    for (const QString &l : memos.Nccode)
-        bytes += l.toUtf8().size() + 1;
     state.counters["lines"] = double(memos.Nccode.size());
-    state.counters["bytes"] = double(bytes);
+    state.counters["bytes"] = double(memos.Nccode.text().size());
 }
 
 void programText(benchmark::State &state, Design design)
@@ -65,7 +62,7 @@ void programFile(benchmark::State &state, Design design)
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath(engraving::kProgramFileName);
     for (auto _ : state)
-        writeTextFile(path, b.memos.Nccode);
+        writeLineText(path, b.memos.Nccode);
     countProgram(state, b.memos);
 }
 
@@ -73,8 +70,7 @@ void programLines(benchmark::State &state, Design design)
 {
     Built b(design, int(state.range(0)));
     for (auto _ : state) {
-        QStringList lines = b.memos.Nccode;
-        lines.detach();
+        const QStringList lines = b.memos.Nccode.lines();
         benchmark::DoNotOptimize(lines.size());
     }
     countProgram(state, b.memos);

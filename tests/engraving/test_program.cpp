@@ -176,7 +176,7 @@ TEST_F(Program, EveryRunOverwritesTheFileAndRepeatsItself)
     for (int x = 100; x < 150; ++x)
         s.BmpAry1(x, 120) = 1;
     const RunOutcome out = run();
-    const QStringList first = memos.Nccode;
+    const LineText first = memos.Nccode;
     const QByteArray bytes = fileBytes(out.programPath);
     run();
     EXPECT_EQ(memos.Nccode, first);

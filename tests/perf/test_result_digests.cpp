@@ -160,8 +160,8 @@ void programResults(Digests &out, const std::string &key, DesignState s, engravi
         const engraving::RunOutcome o =
             engraving::Button72Click(s, settings, engraving::RunMode::MakeAndEngrave, memos);
         const std::string at = key + (roundTrip ? "/roundTrip" : "/oneWay");
-        out.put(at + "/program", linesDigest(memos.Nccode));
-        out.put(at + "/program", linesDigest(memos.nccode3));
+        out.put(at + "/program", linesDigest(memos.Nccode.lines()));
+        out.put(at + "/program", linesDigest(memos.nccode3.lines()));
         out.put(at + "/program", planeDigest(s.BmpAryHori));
         QFile file(o.programPath);
         out.put(at + "/file", file.open(QIODevice::ReadOnly) ? bytesDigest(file.readAll()) : 0);
