@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <cstring>
 #include <initializer_list>
 
 namespace velisto {
@@ -39,10 +40,8 @@ public:
     // Appends one line (it holds no line feed).
     void appendUtf8(QByteArrayView utf8)
     {
-        if (!starts_.isEmpty())
-            text_.append('\n');
-        starts_.append(text_.size());
-        text_.append(utf8);
+        char *out = grow(utf8.size());
+        std::memcpy(out, utf8.data(), std::size_t(utf8.size()));
     }
     void append(const QString &line) { appendUtf8(line.toUtf8()); }
     LineText &operator<<(const QString &line)
@@ -54,14 +53,10 @@ public:
     void appendCopy(const LineText &from, qsizetype i, QByteArrayView suffix = {})
     {
         const qsizetype begin = from.starts_.at(i), length = from.view(i).size();
-        if (!starts_.isEmpty())
-            text_.append('\n');
-        starts_.append(text_.size());
-        text_.reserve(text_.size() + length + suffix.size());
-        // Taken after the reserve: the text may have moved while it grew,
-        // and does not move again while the copy is appended.
-        text_.append(QByteArrayView(from.text_.constData() + begin, length));
-        text_.append(suffix);
+        char *out = grow(length + suffix.size());
+        // Read after growing: the text may have moved (and `from` may be it).
+        std::memcpy(out, from.text_.constData() + begin, std::size_t(length));
+        std::memcpy(out + length, suffix.data(), std::size_t(suffix.size()));
     }
     void reserve(qsizetype lines, qsizetype bytes)
     {
@@ -107,6 +102,19 @@ public:
     friend bool operator==(const LineText &a, const QStringList &b) { return a == LineText(b); }
 
 private:
+    // Opens a new line of n bytes at the end and returns where they go.
+    char *grow(qsizetype n)
+    {
+        const qsizetype at = text_.size();
+        const qsizetype feed = starts_.isEmpty() ? 0 : 1;
+        text_.resize(at + feed + n);
+        char *out = text_.data() + at;
+        if (feed)
+            *out++ = '\n';
+        starts_.append(at + feed);
+        return out;
+    }
+
     QByteArray text_;
     QList<qsizetype> starts_;
 };

@@ -2,7 +2,9 @@
 // program generator produce, for a spread of designs and settings, folded
 // into digests. The digests were taken once from a reviewed build; any
 // change of a single result byte shows here.
+#include "engraving/NcGeometry.h"
 #include "engraving/ProgramDriver.h"
+#include "platform/Platform.h"
 #include "raster/Bitmap.h"
 #include "raster/Fill.h"
 #include "raster/Normalisers.h"
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -459,3 +462,33 @@ const std::map<std::string, std::uint64_t> &recorded()
     return table;
 }
 } // namespace
+
+// The coordinate text by its rule: q = Round(v x 1000) of the exact product
+// (x87 extended precision holds it), ties to even, written q / 1000 with one
+// to three decimals.
+TEST(ResultDigests, CoordinateTextRoundsTheExactProduct)
+{
+    const auto byRule = [](double v) {
+        const long double q = std::nearbyint(static_cast<long double>(v) * 1000); // ties to even
+        const long long n = static_cast<long long>(q);
+        const unsigned long long a = n < 0 ? 0ull - static_cast<unsigned long long>(n) : n;
+        std::string fraction = std::to_string(1000 + a % 1000).substr(1);
+        while (fraction.size() > 1 && fraction.back() == '0')
+            fraction.pop_back();
+        return QString::fromStdString((n < 0 ? "-" : "") + std::to_string(a / 1000) + "." + fraction);
+    };
+    std::vector<double> values{0.0, -0.0, 0.0005, -0.0005, 0.0015, 0.0025, 2.5e-4, 1e-300, 4503599627370.495,
+                               4503599627370.4955, -4503599627370.4955};
+    std::uint64_t seed = 7;
+    for (int i = 0; i < 200000; ++i) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        const double half = (double(std::int64_t(seed >> 20) % 40000000) + 0.5) / 1000; // ties and near ties
+        values.push_back(half);
+        values.push_back(std::nextafter(half, 1e9));
+        values.push_back(std::nextafter(half, -1e9));
+        values.push_back(-half);
+    }
+    for (const double v : values)
+        ASSERT_EQ(engraving::coordinateText(v), byRule(v)) << QString::number(v, 'g', 17).toStdString();
+    EXPECT_THROW(engraving::coordinateText(4503599627370.4961), VelistoError); // x 1000 reaches 2^52
+}
