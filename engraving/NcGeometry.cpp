@@ -68,7 +68,7 @@ constexpr FractionTexts kFractions;
 // q = Round(v x 1000), ties to even, of the exact product, in doubles:
 // the product rounded; only where it lies halfway between two integers can
 // its rounding error decide, and fma gives that error exactly.
-// Below 2^52 in magnitude its floor and fraction are exact, and a
+// Below 2^52 in magnitude its whole part and fraction are exact, and a
 // half is representable, so the exact product lies on the same side of it.
 template <typename Char>
 int writeCoordinateTo(double v, Char *buf)
@@ -82,23 +82,22 @@ int writeCoordinateTo(double v, Char *buf)
     if (!(std::fabs(product) < 0x1p52 || (std::fabs(product) == 0x1p52 && belowLimit())))
         throw VelistoError(QStringLiteral("A coordinate (%1 mm) cannot be written into the program.")
                                .arg(QString::number(v, 'g', 17)));
-    const double whole = std::floor(product);
-    const double part = product - whole;
-    double rounded = whole;
+    // On the magnitude, so that the truncating conversion is the floor.
+    const double magnitude = std::fabs(product);
+    const auto whole = static_cast<unsigned long long>(static_cast<long long>(magnitude));
+    const double part = magnitude - static_cast<double>(whole);
+    unsigned long long a = whole;
     if (part > 0.5) {
-        rounded = whole + 1;
+        ++a;
     } else if (part == 0.5) {
-        const double err = std::fma(v, 1000.0, -product);
-        if (err > 0 || (err == 0 && std::fmod(whole, 2.0) != 0))
-            rounded = whole + 1;
+        const double err = std::fma(v, 1000.0, -product); // the exact product is product + err
+        const double away = product < 0 ? -err : err;
+        if (away > 0 || (away == 0 && (whole & 1)))
+            ++a;
     }
-    const long long q = static_cast<long long>(rounded);
     Char *p = buf;
-    unsigned long long a = static_cast<unsigned long long>(q);
-    if (q < 0) {
+    if (product < 0 && a != 0)
         *p++ = Char('-');
-        a = 0ull - a;
-    }
     unsigned long long ip = a / 1000;
     const unsigned frac = static_cast<unsigned>(a - ip * 1000);
     if (ip < 10) {
