@@ -18,25 +18,8 @@ using namespace velisto::bench;
 
 namespace {
 
-DesignState denseDesign(int side)
-{
-    DesignState s;
-    s.create();
-    s.bmp1 = makeBitmap(side, side, colour::kEmpty);
-    const double mm = (side - 40) / 20.0;
-    kakuwaku(s, mm, mm, 0.5);
-    std::mt19937 rng(3);
-    std::bernoulli_distribution dot(0.08);
-    for (int y = 40; y < side - 40; ++y)
-        for (int x = 40; x < side - 40; ++x)
-            if (x % 8 < 3 || y % 8 < 3 || dot(rng))
-                setWordAt(s.bmp1, x, y, colour::kInk);
-    MyClearner(s);
-    return s;
-}
-
-// An empty design with its blank and ring: a click anywhere off the ring
-// fills the whole raster.
+// An empty design with its square blank and ring: a click anywhere off the
+// ring fills the whole raster.
 DesignState emptyDesign(int side)
 {
     DesignState s;
@@ -44,6 +27,19 @@ DesignState emptyDesign(int side)
     s.bmp1 = makeBitmap(side, side, colour::kEmpty);
     const double mm = (side - 40) / 20.0;
     kakuwaku(s, mm, mm, 0.5);
+    MyClearner(s);
+    return s;
+}
+
+DesignState denseDesign(int side)
+{
+    DesignState s = emptyDesign(side);
+    std::mt19937 rng(3);
+    std::bernoulli_distribution dot(0.08);
+    for (int y = 40; y < side - 40; ++y)
+        for (int x = 40; x < side - 40; ++x)
+            if (x % 8 < 3 || y % 8 < 3 || dot(rng))
+                setWordAt(s.bmp1, x, y, colour::kInk);
     MyClearner(s);
     return s;
 }

@@ -171,18 +171,6 @@ void programResults(Digests &out, const std::string &key, DesignState s, engravi
     }
 }
 
-// The frame toggle's removal of the ring: the ring leaves the blank.
-void removeFrame(DesignState &s)
-{
-    for (int x = 0; x < s.width(); ++x)
-        for (int y = 0; y < s.height(); ++y) {
-            if (s.BmpAryWaku(x, y) == 1)
-                s.BmpAryInzai(x, y) = 0;
-            s.BmpAryWaku(x, y) = 0;
-        }
-    MyClearner(s);
-}
-
 const std::map<std::string, std::uint64_t> &recorded();
 
 } // namespace
@@ -219,7 +207,8 @@ TEST(ResultDigests, LatticeFramelessTurnedMirrored)
         turned.mirror = true;
         turned.mainDepth = turned.outlineDepth; // boundary pixels in the main pass
         programResults(out, key + "turned", s, turned);
-        removeFrame(s);
+        test::removeFrame(s);
+        MyClearner(s);
         rasterResults(out, key + "frameless", s);
         programResults(out, key + "frameless", s, {});
     }

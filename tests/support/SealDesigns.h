@@ -46,4 +46,15 @@ inline void sealDesign(DesignState &s, int side, bool square)
 
 inline void latticeDesign(DesignState &s, int side) { paintDesign(s, side, true, latticeStroke); }
 
+// The frame toggle's removal of the ring: the ring leaves the blank.
+inline void removeFrame(DesignState &s)
+{
+    for (int x = 0; x < s.width(); ++x)
+        for (int y = 0; y < s.height(); ++y) {
+            if (s.BmpAryWaku(x, y) == 1)
+                s.BmpAryInzai(x, y) = 0;
+            s.BmpAryWaku(x, y) = 0;
+        }
+}
+
 } // namespace velisto::test
