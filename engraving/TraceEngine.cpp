@@ -33,10 +33,22 @@ public:
     {
         colX_.resize(std::size_t(W_));
         rowY_.resize(std::size_t(H_));
-        for (int x = 0; x < W_; ++x)
+        // The turn's four products of every column and row position, in
+        // extended precision as the turn forms them.
+        csX_.resize(std::size_t(W_));
+        snX_.resize(std::size_t(W_));
+        csY_.resize(std::size_t(H_));
+        snY_.resize(std::size_t(H_));
+        for (int x = 0; x < W_; ++x) {
             colX_[x] = unturnedX(g_, x);
-        for (int y = 0; y < H_; ++y)
+            csX_[x] = g_.cs * static_cast<long double>(colX_[x]);
+            snX_[x] = g_.sn * static_cast<long double>(colX_[x]);
+        }
+        for (int y = 0; y < H_; ++y) {
             rowY_[y] = unturnedY(g_, y);
+            csY_[y] = g_.cs * static_cast<long double>(rowY_[y]);
+            snY_[y] = g_.sn * static_cast<long double>(rowY_[y]);
+        }
         plunge_ = (QStringLiteral("G01 Z-") + style_.depth + QStringLiteral(" F") + style_.feed).toUtf8();
         retract_ = QByteArrayLiteral("G00 Z1.0 F1000");
         returnFeedSuffix_ = (QStringLiteral(" F") + roundTrip_.feed).toUtf8();
@@ -71,11 +83,11 @@ private:
     std::uint8_t R(int x, int y) { return maps_.remainingRow(y)[x]; }
     std::uint8_t T(int x, int y) const { return maps_.targetRow(y)[x]; }
 
-    // "<prefix>" + X' text + " Y" + Y' text for the unturned point (X, Y),
-    // appended to the program.
-    void appendPoint(const char (&prefix)[6], double X, double Y)
+    // "<prefix>" + X' text + " Y" + Y' text for the point of column x and
+    // row y, turned (turn()), appended to the program.
+    void appendPoint(const char (&prefix)[6], int x, int y)
     {
-        const MachinePoint p = turn(g_, X, Y);
+        const MachinePoint p{static_cast<double>(csX_[x] - snY_[y]), static_cast<double>(snX_[x] + csY_[y])};
         char buf[96];
         std::memcpy(buf, prefix, 5);
         int n = 5;
@@ -213,9 +225,9 @@ private:
     void writeCorner(Dir last)
     {
         if (isXAxis(last))
-            cx_ = pending_;
+            cx_ = pendingAt_;
         else if (isYAxis(last))
-            cy_ = pending_;
+            cy_ = pendingAt_;
         if (cutCount_ == 0)
             firstCut_ = memos_.Nccode.size();
         appendPoint("G01 X", cx_, cy_);
@@ -239,8 +251,8 @@ private:
     {
         LineText &out = memos_.Nccode;
         out.appendUtf8(traceComment_);
-        cx_ = colX_[x0];
-        cy_ = rowY_[y0];
+        cx_ = x0;
+        cy_ = y0;
         appendPoint("G00 X", cx_, cy_);
         cutCount_ = 0;
         traced_ = true;
@@ -259,6 +271,7 @@ private:
                 last = d;
             }
             pending_ = u;
+            pendingAt_ = isXAxis(d) ? x : y;
         }
         if (pending_ != 0) {
             writeCorner(last);
@@ -294,13 +307,15 @@ private:
     NcMemos &memos_;
     const int W_, H_;
     std::vector<double> colX_, rowY_;
+    std::vector<long double> csX_, snX_, csY_, snY_;
     QByteArray plunge_, retract_, returnFeedSuffix_, traceComment_, returnComment_;
 
     // Per pass.
     double pending_ = 0; // the pending run end
+    int pendingAt_ = 0;  // its column or row
     bool traced_ = false;
     // Per trace.
-    double cx_ = 0, cy_ = 0;
+    int cx_ = 0, cy_ = 0; // the column and row of the corner
     qsizetype firstCut_ = 0, cutCount_ = 0;
 };
 
