@@ -1,5 +1,5 @@
 // The yardstick for the raster operations: read and write every pixel word
-// of the 520 x 520 raster once.
+// of the raster once, through one pointer to its words.
 #include "raster/Bitmap.h"
 
 #include <benchmark/benchmark.h>
@@ -8,16 +8,16 @@ using namespace velisto;
 
 static void BM_Baseline(benchmark::State &state)
 {
-    QImage raster = makeBitmap(520, 520, colour::kEmpty);
+    const int side = int(state.range(0));
+    QImage raster = makeBitmap(side, side, colour::kEmpty);
+    colour::Word *words = reinterpret_cast<colour::Word *>(raster.bits());
+    const std::size_t n = std::size_t(side) * side;
     for (auto _ : state) {
-        const int w = raster.width(), h = raster.height();
-        for (int y = 0; y < h; ++y) {
-            colour::Word *row = rowWords(raster, y);
-            for (int x = 0; x < w; ++x)
-                row[x] ^= 0x0000FF00u;
-        }
+        benchmark::DoNotOptimize(words);
+        for (std::size_t i = 0; i < n; ++i)
+            words[i] ^= 0x0000FF00u;
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * 520 * 520);
+    state.SetBytesProcessed(state.iterations() * std::int64_t(n) * 8);
 }
-BENCHMARK(BM_Baseline);
+BENCHMARK(BM_Baseline)->Name("Baseline")->Arg(250)->Arg(520);

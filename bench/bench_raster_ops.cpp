@@ -1,6 +1,8 @@
-// Impression preview, labelling and paint bucket on the 520 raster with a
-// dense design.
+// Impression preview, labelling and paint bucket on a dense square design
+// (a lattice of 3-pixel strokes every 8 pixels and scattered dots: thousands
+// of small regions), each beside its traffic loop.
 #include "bench/BenchDesign.h"
+#include "bench/Traffic.h"
 #include "raster/Bitmap.h"
 #include "raster/DesignState.h"
 #include "raster/Fill.h"
@@ -13,21 +15,30 @@
 #include <random>
 
 using namespace velisto;
+using namespace velisto::bench;
 
 namespace {
 
-// A square 24 mm seal with its frame, a lattice of 3-pixel strokes every 8
-// pixels and scattered dots in the cells: thousands of small regions.
-DesignState denseDesign()
+// An empty design with its square blank and ring: a click anywhere off the
+// ring fills the whole raster.
+DesignState emptyDesign(int side)
 {
     DesignState s;
     s.create();
-    s.bmp1 = makeBitmap(520, 520, colour::kEmpty);
-    kakuwaku(s, 24, 24, 0.5);
+    s.bmp1 = makeBitmap(side, side, colour::kEmpty);
+    const double mm = (side - 40) / 20.0;
+    kakuwaku(s, mm, mm, 0.5);
+    MyClearner(s);
+    return s;
+}
+
+DesignState denseDesign(int side)
+{
+    DesignState s = emptyDesign(side);
     std::mt19937 rng(3);
     std::bernoulli_distribution dot(0.08);
-    for (int y = 40; y < 480; ++y)
-        for (int x = 40; x < 480; ++x)
+    for (int y = 40; y < side - 40; ++y)
+        for (int x = 40; x < side - 40; ++x)
             if (x % 8 < 3 || y % 8 < 3 || dot(rng))
                 setWordAt(s.bmp1, x, y, colour::kInk);
     MyClearner(s);
@@ -41,33 +52,103 @@ void restore(DesignState &s, const DesignState &from)
     std::memcpy(s.bmp1.bits(), from.bmp1.constBits(), std::size_t(from.bmp1.sizeInBytes()));
 }
 
-} // namespace
-
-static void BM_preview_Dense520(benchmark::State &state)
+// The 4-connected region of equal ink around (x0, y0), as row spans.
+std::vector<Span> regionSpans(const DesignState &s, int x0, int y0)
 {
-    DesignState s = denseDesign();
-    const bool panel4 = state.range(0) != 0;
+    const int w = s.width(), h = s.height();
+    const std::uint8_t v = s.BmpAry1(x0, y0);
+    std::vector<std::uint8_t> seen(std::size_t(w) * h, 0);
+    std::vector<std::pair<int, int>> todo{{x0, y0}};
+    seen[std::size_t(y0) * w + x0] = 1;
+    while (!todo.empty()) {
+        const auto [x, y] = todo.back();
+        todo.pop_back();
+        const std::pair<int, int> next[] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+        for (const auto &[nx, ny] : next)
+            if (nx >= 0 && ny >= 0 && nx < w && ny < h && !seen[std::size_t(ny) * w + nx] &&
+                s.BmpAry1(nx, ny) == v) {
+                seen[std::size_t(ny) * w + nx] = 1;
+                todo.emplace_back(nx, ny);
+            }
+    }
+    std::vector<Span> spans;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w;) {
+            if (!seen[std::size_t(y) * w + x]) {
+                ++x;
+                continue;
+            }
+            const int first = x;
+            while (x < w && seen[std::size_t(y) * w + x])
+                ++x;
+            spans.push_back({y, first, x});
+        }
+    return spans;
+}
+
+void floatOver(DesignState &s, int side)
+{
+    for (int x = side / 5; x < side * 3 / 5; ++x)
+        for (int y = side / 5; y < side * 3 / 5; ++y)
+            s.BmpAry4(x, y) = s.BmpAry1(x, y);
+}
+
+// range(0): the raster side; range(1): the transform panel shown (the
+// floating selection prints darker).
+void previewRun(benchmark::State &state)
+{
+    const int side = int(state.range(0));
+    const bool panel4 = state.range(1) != 0;
+    DesignState s = denseDesign(side);
     if (panel4)
-        for (int x = 100; x < 300; ++x)
-            for (int y = 100; y < 300; ++y)
-                s.BmpAry4(x, y) = s.BmpAry1(x, y);
+        floatOver(s, side);
     preview(s, panel4);
     for (auto _ : state) {
         preview(s, panel4);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * 520 * 520);
 }
-BENCHMARK(BM_preview_Dense520)->ArgName("panel4")->Arg(0)->Arg(1);
 
-// x0, y0: (41, 41) on the lattice erases the whole lattice; (0, 0) fills the
-// margin and the outside of the blank; (45, 45) fills one small cell.
-static void BM_MyFloodFill_Dense520(benchmark::State &state)
+// Reads ink, frame and material cells (and the floating cells with the
+// panel); writes the carve-map cell and the preview word.
+void previewTraffic(benchmark::State &state)
 {
-    const DesignState pristine = denseDesign();
+    const int side = int(state.range(0));
+    const bool panel4 = state.range(1) != 0;
+    DesignState s = denseDesign(side);
+    preview(s, panel4);
+    const std::vector<Span> spans = wholeRaster(side, side);
+    colour::Word *words = reinterpret_cast<colour::Word *>(s.bmp5.bits());
+    const qsizetype stride = s.bmp5.bytesPerLine() / 4;
+    for (auto _ : state) {
+        if (panel4)
+            traffic<4, 1, false>({s.BmpAry1.data(), s.BmpAryWaku.data(), s.BmpAryInzai.data(), s.BmpAry4.data()},
+                                 {s.BmpAryHori.data()}, words, stride, spans);
+        else
+            traffic<3, 1, false>({s.BmpAry1.data(), s.BmpAryWaku.data(), s.BmpAryInzai.data()},
+                                 {s.BmpAryHori.data()}, words, stride, spans);
+        benchmark::ClobberMemory();
+    }
+}
+
+// range(0): the raster side; range(1): the click, (k, k) with k = 41 on
+// the lattice (erases the whole lattice), 0 on the margin (the margin and
+// the outside of the blank: an open region), 45 in one small cell; -1 the
+// whole raster of an empty design.
+DesignState fillDesign(benchmark::State &state, int &x0, int &y0)
+{
+    const int side = int(state.range(0));
+    const int k = int(state.range(1));
+    x0 = y0 = k < 0 ? side / 2 : k;
+    return k < 0 ? emptyDesign(side) : denseDesign(side);
+}
+
+void fillRun(benchmark::State &state)
+{
+    int x0, y0;
+    const DesignState pristine = fillDesign(state, x0, y0);
     DesignState s = pristine;
     s.bmp1 = pristine.bmp1.copy();
-    const int x0 = int(state.range(0)), y0 = int(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         restore(s, pristine);
@@ -75,13 +156,36 @@ static void BM_MyFloodFill_Dense520(benchmark::State &state)
         MyFloodFill(s, x0, y0, false);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * 520 * 520);
 }
-BENCHMARK(BM_MyFloodFill_Dense520)->ArgName("xy")->Arg(41)->Arg(0)->Arg(45);
 
-// Labels the walls of a 520 design again and again.
-static void labelling(benchmark::State &state, DesignState &s, const LabelPlane &walls)
+// Over the region: reads the ink, frame and material cells; writes the ink
+// cell and the raster word.
+void fillTraffic(benchmark::State &state)
 {
+    int x0, y0;
+    DesignState s = fillDesign(state, x0, y0);
+    const std::vector<Span> spans = regionSpans(s, x0, y0);
+    std::int64_t cells = 0;
+    for (const Span &sp : spans)
+        cells += sp.last - sp.first;
+    colour::Word *words = reinterpret_cast<colour::Word *>(s.bmp1.bits());
+    const qsizetype stride = s.bmp1.bytesPerLine() / 4;
+    for (auto _ : state) {
+        traffic<2, 1, false, true>({s.BmpAryWaku.data(), s.BmpAryInzai.data()}, {s.BmpAry1.data()}, words, stride,
+                                   spans);
+        benchmark::ClobberMemory();
+    }
+    state.counters["cells"] = double(cells);
+}
+
+void labelRun(benchmark::State &state)
+{
+    const int side = int(state.range(0));
+    DesignState s = denseDesign(side);
+    LabelPlane walls;
+    for (int x = 0; x < side; ++x)
+        for (int y = 0; y < side; ++y)
+            walls(x, y) = s.BmpAry1(x, y) == 1 ? 1 : 0;
     for (auto _ : state) {
         state.PauseTiming();
         s.dataAry = walls;
@@ -89,43 +193,36 @@ static void labelling(benchmark::State &state, DesignState &s, const LabelPlane 
         MyFloodBase(s);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * 520 * 520);
 }
 
-static void BM_MyFloodBase_Dense520(benchmark::State &state)
+void sidesAndFlags(benchmark::internal::Benchmark *b, std::initializer_list<int> flags)
 {
-    DesignState s = denseDesign();
-    LabelPlane walls;
-    for (int x = 0; x < 520; ++x)
-        for (int y = 0; y < 520; ++y)
-            walls(x, y) = s.BmpAry1(x, y) == 1 ? 1 : 0;
-    labelling(state, s, walls);
+    for (const int side : {250, 520})
+        for (const int f : flags)
+            b->Args({side, f});
 }
-BENCHMARK(BM_MyFloodBase_Dense520);
 
-// A thresholded photo: many more, and more ragged, regions.
-static void BM_MyFloodBase_Noisy520(benchmark::State &state)
-{
-    DesignState s;
-    s.create();
-    s.bmp1 = makeBitmap(520, 520, colour::kEmpty);
-    labelling(state, s, bench::noisyPhoto());
-}
-BENCHMARK(BM_MyFloodBase_Noisy520);
+} // namespace
 
-// A fill of the whole raster (an empty 520 design with its blank and ring):
-// each click toggles every pixel, so the state needs no restoring.
-static void BM_MyFloodFill_Whole520(benchmark::State &state)
+BENCHMARK(previewRun)->Name("preview")->ArgNames({"", "panel4"})->Apply([](auto *b) { sidesAndFlags(b, {0, 1}); });
+BENCHMARK(previewTraffic)->Name("previewTraffic")->ArgNames({"", "panel4"})->Apply([](auto *b) { sidesAndFlags(b, {0, 1}); });
+BENCHMARK(fillRun)->Name("MyFloodFill")->ArgNames({"", "xy"})->Apply([](auto *b) { sidesAndFlags(b, {-1, 0, 41, 45}); });
+BENCHMARK(fillTraffic)->Name("MyFloodFillTraffic")->ArgNames({"", "xy"})->Apply([](auto *b) { sidesAndFlags(b, {-1, 0, 41, 45}); });
+BENCHMARK(labelRun)->Name("MyFloodBase")->Arg(250)->Arg(520);
+
+// A thresholded photo at 520: many more, and more ragged, regions.
+void labelNoisy(benchmark::State &state)
 {
     DesignState s;
     s.create();
     s.bmp1 = makeBitmap(520, 520, colour::kEmpty);
-    kakuwaku(s, 24, 24, 0.5);
-    MyClearner(s);
+    const LabelPlane walls = bench::noisyPhoto();
     for (auto _ : state) {
-        MyFloodFill(s, 260, 260, false);
+        state.PauseTiming();
+        s.dataAry = walls;
+        state.ResumeTiming();
+        MyFloodBase(s);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * 520 * 520);
 }
-BENCHMARK(BM_MyFloodFill_Whole520);
+BENCHMARK(labelNoisy)->Name("MyFloodBase_Noisy520");

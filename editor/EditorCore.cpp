@@ -197,13 +197,13 @@ void EditorCore::Button38Click()
     drawer.hide(DrawerPage::Panel21);
     const int W = std::min(s.width(), kPlaneSide);
     const int H = std::min(s.height(), kPlaneSide);
-    for (int x = 0; x < W; ++x) {
-        std::uint8_t *frame = s.BmpAryWaku.column(x);
-        std::uint8_t *material = s.BmpAryInzai.column(x);
-        for (int y = 0; y < H; ++y) {
-            if (frame[y] == 1)
-                material[y] = 0;
-            frame[y] = 0;
+    for (int y = 0; y < H; ++y) {
+        std::uint8_t *frame = s.BmpAryWaku.row(y);
+        std::uint8_t *material = s.BmpAryInzai.row(y);
+        for (int x = 0; x < W; ++x) {
+            if (frame[x] == 1)
+                material[x] = 0;
+            frame[x] = 0;
         }
     }
     if (Button38Caption != kWithFrame) {

@@ -13,17 +13,17 @@ void tyokokudata(DesignState &s)
 {
     const int W = planeWidth(s), H = planeHeight(s);
     const bool framed = s.BmpAryWaku.get(roundInt(s.width() / 2.0), 25) != 0;
-    for (int x = 0; x < W; ++x) {
-        const std::uint8_t *__restrict ink = s.BmpAry1.column(x);
-        const std::uint8_t *__restrict frame = s.BmpAryWaku.column(x);
-        const std::uint8_t *__restrict material = s.BmpAryInzai.column(x);
-        std::uint8_t *__restrict carve = s.BmpAryHori.column(x);
+    for (int y = 0; y < H; ++y) {
+        const std::uint8_t *__restrict ink = s.BmpAry1.row(y);
+        const std::uint8_t *__restrict frame = s.BmpAryWaku.row(y);
+        const std::uint8_t *__restrict material = s.BmpAryInzai.row(y);
+        std::uint8_t *__restrict carve = s.BmpAryHori.row(y);
         // Branch-free so the loop vectorises: remove where the ink test
         // holds, inside the blank and off the ring.
         const std::uint8_t inkWanted = framed ? 0 : 1;
-        for (int y = 0; y < H; ++y)
-            carve[y] = std::uint8_t((ink[y] == 1) == inkWanted) & std::uint8_t(material[y] != 0) &
-                       std::uint8_t(frame[y] != 1);
+        for (int x = 0; x < W; ++x)
+            carve[x] = std::uint8_t((ink[x] == 1) == inkWanted) & std::uint8_t(material[x] != 0) &
+                       std::uint8_t(frame[x] != 1);
     }
 }
 

@@ -65,28 +65,39 @@ struct FractionTexts {
 };
 constexpr FractionTexts kFractions;
 
+// q = Round(v x 1000), ties to even, of the exact product, in doubles:
+// the product rounded; only where it lies halfway between two integers can
+// its rounding error decide, and fma gives that error exactly.
+// Below 2^52 in magnitude its whole part and fraction are exact, and a
+// half is representable, so the exact product lies on the same side of it.
 template <typename Char>
 int writeCoordinateTo(double v, Char *buf)
 {
-    // v has a 53-bit significand and 1000 needs 10 bits: the product is exact.
-    const ext product = static_cast<ext>(v) * 1000;
-    if (!(std::fabs(product) < 0x1p52L))
+    const double product = v * 1000.0;
+    // At 2^52 in magnitude the exact product is below it when the error points to 0.
+    const auto belowLimit = [&] {
+        const double err = std::fma(v, 1000.0, -product);
+        return err != 0 && (err < 0) == (product > 0);
+    };
+    if (!(std::fabs(product) < 0x1p52 || (std::fabs(product) == 0x1p52 && belowLimit())))
         throw VelistoError(QStringLiteral("A coordinate (%1 mm) cannot be written into the program.")
                                .arg(QString::number(v, 'g', 17)));
-    // Round to an integer, ties to even: below 2^63 in magnitude, adding and
-    // taking away 2^63 leaves the 64-bit significand no fraction bits, and the
-    // default rounding mode rounds the sum half to even.
-    constexpr ext kShift = 0x1p63L;
-    const ext rounded = product >= 0 ? (product + kShift) - kShift : (product - kShift) + kShift;
-    // An integer below 2^52 converts exactly through a double (and so without
-    // switching the x87 rounding mode for the truncating conversion).
-    const long long q = static_cast<long long>(static_cast<double>(rounded));
-    Char *p = buf;
-    unsigned long long a = static_cast<unsigned long long>(q);
-    if (q < 0) {
-        *p++ = Char('-');
-        a = 0ull - a;
+    // On the magnitude, so that the truncating conversion is the floor.
+    const double magnitude = std::fabs(product);
+    const auto whole = static_cast<unsigned long long>(static_cast<long long>(magnitude));
+    const double part = magnitude - static_cast<double>(whole);
+    unsigned long long a = whole;
+    if (part > 0.5) {
+        ++a;
+    } else if (part == 0.5) {
+        const double err = std::fma(v, 1000.0, -product); // the exact product is product + err
+        const double away = product < 0 ? -err : err;
+        if (away > 0 || (away == 0 && (whole & 1)))
+            ++a;
     }
+    Char *p = buf;
+    if (product < 0 && a != 0)
+        *p++ = Char('-');
     unsigned long long ip = a / 1000;
     const unsigned frac = static_cast<unsigned>(a - ip * 1000);
     if (ip < 10) {

@@ -1,7 +1,8 @@
 #pragma once
 // Pixel to machine millimetres and the coordinate text of the engraving
 // program. Every expression is evaluated in x87 extended precision (long double,
-// 64-bit significand) and rounded to a double only where a value is stored.
+// 64-bit significand) and rounded to a double only where a value is stored;
+// the coordinate text rounds the exact product v x 1000, found in doubles.
 #include "engraving/NcSettings.h"
 
 #include <QString>

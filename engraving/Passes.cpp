@@ -9,9 +9,9 @@ namespace velisto::engraving {
 
 bool isBoundary(const Plane &carve, int x, int y)
 {
-    const std::uint8_t *l = carve.column(x - 1), *c = carve.column(x), *r = carve.column(x + 1);
-    return l[y - 1] == 0 || l[y] == 0 || l[y + 1] == 0 || c[y - 1] == 0 || c[y + 1] == 0 ||
-           r[y - 1] == 0 || r[y] == 0 || r[y + 1] == 0;
+    const std::uint8_t *u = carve.row(y - 1), *c = carve.row(y), *d = carve.row(y + 1);
+    return u[x - 1] == 0 || u[x] == 0 || u[x + 1] == 0 || c[x - 1] == 0 || c[x + 1] == 0 ||
+           d[x - 1] == 0 || d[x] == 0 || d[x + 1] == 0;
 }
 
 namespace {
@@ -25,29 +25,20 @@ void fillTargets(const Plane &carve, int W, int H, bool inner, bool boundary, Tr
 {
     if (W < 3 || H < 3)
         return;
-    // The carve map row by row (it is stored column by column).
-    std::vector<std::uint8_t> rows(std::size_t(W) * H);
-    // In blocks of 16 columns, so each pass over the rows writes whole runs.
-    for (int x0 = 0; x0 < W; x0 += 16) {
-        const int x1 = std::min(W, x0 + 16);
-        for (int y = 0; y < H; ++y) {
-            std::uint8_t *row = rows.data() + std::size_t(y) * W;
-            for (int x = x0; x < x1; ++x)
-                row[x] = carve.column(x)[y] == 1;
-        }
-    }
     const std::uint8_t innerOk = inner, boundaryOk = boundary;
     for (int y = 1; y <= H - 2; ++y) {
-        const std::uint8_t *__restrict up = rows.data() + std::size_t(y - 1) * W;
-        const std::uint8_t *__restrict mid = up + W;
-        const std::uint8_t *__restrict down = mid + W;
+        const std::uint8_t *__restrict up = carve.row(y - 1);
+        const std::uint8_t *__restrict mid = carve.row(y);
+        const std::uint8_t *__restrict down = carve.row(y + 1);
         std::uint8_t *__restrict remaining = maps.remainingRow(y);
         std::uint8_t *__restrict target = maps.targetRowForFill(y);
+        // Removed means the cell holds 1.
+        const auto at = [](const std::uint8_t *row, int x) { return std::uint8_t(row[x] == 1); };
         for (int x = 1; x <= W - 2; ++x) {
             // 1 when all eight neighbours are removed too: not a boundary pixel.
-            const std::uint8_t all = up[x - 1] & up[x] & up[x + 1] & mid[x - 1] & mid[x + 1] & down[x - 1] &
-                                     down[x] & down[x + 1];
-            const std::uint8_t t = mid[x] & ((all & innerOk) | ((all ^ 1) & boundaryOk));
+            const std::uint8_t all = at(up, x - 1) & at(up, x) & at(up, x + 1) & at(mid, x - 1) & at(mid, x + 1) &
+                                     at(down, x - 1) & at(down, x) & at(down, x + 1);
+            const std::uint8_t t = at(mid, x) & ((all & innerOk) | ((all ^ 1) & boundaryOk));
             remaining[x] = t;
             target[x] = t;
         }

@@ -26,7 +26,7 @@ RunMode modeForCaption(const QString &caption)
 
 void buildProgram(DesignState &s, const NcSettings &settings, NcMemos &memos, QString *passDiameterText)
 {
-    QStringList &out = memos.Nccode;
+    LineText &out = memos.Nccode;
     out.clear();
     out << QStringLiteral("S") + settings.spindleSpeed << QStringLiteral("F") + settings.programFeed
         << QStringLiteral("G0 Z1") << QStringLiteral("M3");
@@ -59,7 +59,7 @@ RunOutcome Button72Click(DesignState &s, const NcSettings &settings, RunMode mod
 
     const QDir downloads(platform().downloadsDir());
     outcome.programPath = downloads.filePath(kProgramFileName);
-    writeTextFile(outcome.programPath, memos.Nccode);
+    writeLineText(outcome.programPath, memos.Nccode);
     platform().showMessage(QStringLiteral("NCCode:") + outcome.programPath);
 
     if (mode == RunMode::MakeAndEngrave) {
@@ -70,7 +70,7 @@ RunOutcome Button72Click(DesignState &s, const NcSettings &settings, RunMode mod
     const QString setupPath = downloads.filePath(kSetupFileName);
     if (!QFileInfo(setupPath).isFile()) {
         memos.Nccode = setupLines();
-        writeTextFile(setupPath, memos.Nccode);
+        writeLineText(setupPath, memos.Nccode);
         outcome.setupPath = setupPath;
         platform().showMessage(QStringLiteral("inzaiset:") + setupPath);
     }

@@ -33,13 +33,27 @@ public:
     {
         colX_.resize(std::size_t(W_));
         rowY_.resize(std::size_t(H_));
-        for (int x = 0; x < W_; ++x)
+        // The turn's four products of every column and row position, in
+        // extended precision as the turn forms them.
+        csX_.resize(std::size_t(W_));
+        snX_.resize(std::size_t(W_));
+        csY_.resize(std::size_t(H_));
+        snY_.resize(std::size_t(H_));
+        for (int x = 0; x < W_; ++x) {
             colX_[x] = unturnedX(g_, x);
-        for (int y = 0; y < H_; ++y)
+            csX_[x] = g_.cs * static_cast<long double>(colX_[x]);
+            snX_[x] = g_.sn * static_cast<long double>(colX_[x]);
+        }
+        for (int y = 0; y < H_; ++y) {
             rowY_[y] = unturnedY(g_, y);
-        plunge_ = QStringLiteral("G01 Z-") + style_.depth + QStringLiteral(" F") + style_.feed;
-        retract_ = QStringLiteral("G00 Z1.0 F1000");
-        returnFeedSuffix_ = QStringLiteral(" F") + roundTrip_.feed;
+            csY_[y] = g_.cs * static_cast<long double>(rowY_[y]);
+            snY_[y] = g_.sn * static_cast<long double>(rowY_[y]);
+        }
+        plunge_ = (QStringLiteral("G01 Z-") + style_.depth + QStringLiteral(" F") + style_.feed).toUtf8();
+        retract_ = QByteArrayLiteral("G00 Z1.0 F1000");
+        returnFeedSuffix_ = (QStringLiteral(" F") + roundTrip_.feed).toUtf8();
+        traceComment_ = style_.traceComment.toUtf8();
+        returnComment_ = style_.returnComment.toUtf8();
     }
 
     void scan()
@@ -69,19 +83,19 @@ private:
     std::uint8_t R(int x, int y) { return maps_.remainingRow(y)[x]; }
     std::uint8_t T(int x, int y) const { return maps_.targetRow(y)[x]; }
 
-    // "<prefix>" + X' text + " Y" + Y' text for the unturned point (X, Y).
-    QString pointLine(const char (&prefix)[6], double X, double Y) const
+    // "<prefix>" + X' text + " Y" + Y' text for the point of column x and
+    // row y, turned (turn()), appended to the program.
+    void appendPoint(const char (&prefix)[6], int x, int y)
     {
-        const MachinePoint p = turn(g_, X, Y);
-        char16_t buf[96];
-        for (int i = 0; i < 5; ++i)
-            buf[i] = char16_t(prefix[i]);
+        const MachinePoint p{static_cast<double>(csX_[x] - snY_[y]), static_cast<double>(snX_[x] + csY_[y])};
+        char buf[96];
+        std::memcpy(buf, prefix, 5);
         int n = 5;
         n += writeCoordinate(p.X, buf + n);
-        buf[n++] = u' ';
-        buf[n++] = u'Y';
+        buf[n++] = ' ';
+        buf[n++] = 'Y';
         n += writeCoordinate(p.Y, buf + n);
-        return QString(reinterpret_cast<const QChar *>(buf), n);
+        memos_.Nccode.appendUtf8(QByteArrayView(buf, n));
     }
 
     // Walks along the row over cut target pixels (target 1, remaining 0) from
@@ -211,39 +225,38 @@ private:
     void writeCorner(Dir last)
     {
         if (isXAxis(last))
-            cx_ = pending_;
+            cx_ = pendingAt_;
         else if (isYAxis(last))
-            cy_ = pending_;
+            cy_ = pendingAt_;
         if (cutCount_ == 0)
             firstCut_ = memos_.Nccode.size();
-        memos_.Nccode.append(pointLine("G01 X", cx_, cy_));
+        appendPoint("G01 X", cx_, cy_);
         ++cutCount_;
     }
 
     // The return path of the trace just written, as the memo nccode3 keeps it.
     void fillReturnPath()
     {
-        QStringList &back = memos_.nccode3;
+        LineText &back = memos_.nccode3;
         back.clear();
         if (cutCount_ == 0)
             return;
-        const QStringList &out = memos_.Nccode;
-        back.reserve(cutCount_);
-        back.append(out.at(firstCut_));
+        const LineText &out = memos_.Nccode;
+        back.appendCopy(out, firstCut_);
         for (qsizetype i = 0; i + 1 < cutCount_; ++i)
-            back.append(out.at(firstCut_ + i));
+            back.appendCopy(out, firstCut_ + i);
     }
 
     void trace(int x0, int y0)
     {
-        QStringList &out = memos_.Nccode;
-        out.append(style_.traceComment);
-        cx_ = colX_[x0];
-        cy_ = rowY_[y0];
-        out.append(pointLine("G00 X", cx_, cy_));
+        LineText &out = memos_.Nccode;
+        out.appendUtf8(traceComment_);
+        cx_ = x0;
+        cy_ = y0;
+        appendPoint("G00 X", cx_, cy_);
         cutCount_ = 0;
         traced_ = true;
-        out.append(plunge_);
+        out.appendUtf8(plunge_);
 
         Dir last = Dir::None;
         int x = x0, y = y0;
@@ -258,6 +271,7 @@ private:
                 last = d;
             }
             pending_ = u;
+            pendingAt_ = isXAxis(d) ? x : y;
         }
         if (pending_ != 0) {
             writeCorner(last);
@@ -265,16 +279,16 @@ private:
         }
         if (roundTrip_.on && cutCount_ > 0) {
             // Return lines n down to 1: cut lines n - 2 down to 0, then the start again.
-            out.append(style_.returnComment);
+            out.appendUtf8(returnComment_);
             const qsizetype n = cutCount_;
             const qsizetype lastReturn = n >= 2 ? firstCut_ + n - 2 : firstCut_;
-            out.append(out.at(lastReturn) + returnFeedSuffix_);
+            out.appendCopy(out, lastReturn, returnFeedSuffix_);
             for (qsizetype i = n - 3; i >= 0; --i)
-                out.append(QString(out.at(firstCut_ + i)));
+                out.appendCopy(out, firstCut_ + i);
             if (n >= 2)
-                out.append(QString(out.at(firstCut_)));
+                out.appendCopy(out, firstCut_);
         }
-        out.append(retract_);
+        out.appendUtf8(retract_);
     }
 
 public:
@@ -293,13 +307,15 @@ private:
     NcMemos &memos_;
     const int W_, H_;
     std::vector<double> colX_, rowY_;
-    QString plunge_, retract_, returnFeedSuffix_;
+    std::vector<long double> csX_, snX_, csY_, snY_;
+    QByteArray plunge_, retract_, returnFeedSuffix_, traceComment_, returnComment_;
 
     // Per pass.
     double pending_ = 0; // the pending run end
+    int pendingAt_ = 0;  // its column or row
     bool traced_ = false;
     // Per trace.
-    double cx_ = 0, cy_ = 0;
+    int cx_ = 0, cy_ = 0; // the column and row of the corner
     qsizetype firstCut_ = 0, cutCount_ = 0;
 };
 

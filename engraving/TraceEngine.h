@@ -3,6 +3,7 @@
 // start scan over 5 x 5 tiles, the step tests, the merging of steps into runs
 // and runs into "G01" lines, the closing line, the return path and the retract.
 #include "engraving/NcGeometry.h"
+#include "platform/LineText.h"
 
 #include <QStringList>
 #include <cstdint>
@@ -12,8 +13,8 @@ namespace velisto::engraving {
 
 // The editor's hidden memos: the engraving program and the last trace's return path.
 struct NcMemos {
-    QStringList Nccode;
-    QStringList nccode3;
+    LineText Nccode;
+    LineText nccode3;
 };
 
 // The order of the step tests, the first that applies being taken. With

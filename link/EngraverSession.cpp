@@ -235,7 +235,7 @@ void EngraverSession::Button4Click()
                          + line(machine::kOriginPrefixZ) + Edit3,
                      line(machine::kGoWorkOriginXY), line(machine::kGoWorkOriginZ)});
     } else {
-        soshin_naiyo = QStringList{line(machine::kBladeUp)};
+        soshin_naiyo = LineText{line(machine::kBladeUp)};
         Button4Text = kMountCaption;
         Button1Click();
     }
@@ -308,7 +308,7 @@ Reply EngraverSession::Button5Click()
     return r;
 }
 
-void EngraverSession::startStream(const QStringList &lines)
+void EngraverSession::startStream(const LineText &lines)
 {
     soshin_naiyo = lines;
     Button1Click();

@@ -8,6 +8,7 @@
 #include "link/EngraverDevices.h"
 #include "link/LineInterpreter.h"
 #include "link/ReplyReader.h"
+#include "platform/LineText.h"
 #include "platform/WindowRouter.h"
 
 #include <QImage>
@@ -26,7 +27,7 @@ struct SessionHooks {
     // Handles the pending events once (the window's event loop).
     std::function<void()> pump;
     // The engraving program: the lines of the editor's Nccode.
-    std::function<QStringList()> program = [] { return QStringList(); };
+    std::function<LineText()> program = [] { return LineText(); };
     std::function<DeviceSearch()> searchDevices = [] { return link::searchDevices(); };
     std::function<std::unique_ptr<ByteLink>(const PairedDevice &)> openLink =
         [](const PairedDevice &d) { return link::openLink(d); };
@@ -56,7 +57,7 @@ public:
     QString Button4Text = kMountCaption;       // the mount toggle
     QStringList ComboBox1;                     // device names
     int ComboBox1Index = -1;
-    QStringList soshin_naiyo; // the job queue
+    LineText soshin_naiyo; // the job queue
     int soshin_naiyoIndex = -1;
     QStringList Memo1; // link log (also the origin file's scratch list)
     QStringList Memo2; // reply log
@@ -114,7 +115,7 @@ public:
 
 private:
     void refuseWhileBusy() const;
-    void startStream(const QStringList &lines);
+    void startStream(const LineText &lines);
     void home();
     void clearPreview(QRgb colour);
     // The display size (0 draws as 10) and the rotation of the drawn moves.

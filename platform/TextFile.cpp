@@ -1,5 +1,6 @@
 #include "platform/TextFile.h"
 
+#include "platform/LineText.h"
 #include "platform/Platform.h"
 
 #include <QFile>
@@ -30,24 +31,37 @@ QString writeWholeFile(const QString &path, const std::function<bool(QIODevice &
     return {};
 }
 
-void writeTextFile(const QString &path, const QStringList &lines)
+namespace {
+
+// The byte-order mark and the UTF-8 text, whole or not at all.
+void writeUtf8File(const QString &path, QByteArrayView text)
 {
-    QByteArray bytes("\xEF\xBB\xBF");
-    bytes += lines.join(QLatin1Char('\n')).toUtf8();
+    static const char kMark[] = "\xEF\xBB\xBF";
     const QString cause = writeWholeFile(path, [&](QIODevice &device, QString &) {
         // A short write is retried: the next write reports why it stopped.
-        qint64 done = 0;
-        while (done < bytes.size()) {
-            const qint64 n = device.write(bytes.constData() + done, bytes.size() - done);
-            if (n <= 0)
-                return false;
-            done += n;
+        for (const QByteArrayView part : {QByteArrayView(kMark, 3), text}) {
+            qint64 done = 0;
+            while (done < part.size()) {
+                const qint64 n = device.write(part.constData() + done, part.size() - done);
+                if (n <= 0)
+                    return false;
+                done += n;
+            }
         }
         return true;
     });
     if (!cause.isEmpty())
         throw VelistoError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, cause));
 }
+
+} // namespace
+
+void writeTextFile(const QString &path, const QStringList &lines)
+{
+    writeUtf8File(path, lines.join(QLatin1Char('\n')).toUtf8());
+}
+
+void writeLineText(const QString &path, const LineText &text) { writeUtf8File(path, text.text()); }
 
 QStringList readTextFile(const QString &path)
 {

@@ -11,6 +11,10 @@
 class QIODevice;
 
 namespace velisto {
+class LineText;
+}
+
+namespace velisto {
 
 // Writes `path` whole: `fill` writes the contents into the device and returns
 // false when it failed (setting `cause` where the device has no error of its
@@ -19,6 +23,9 @@ QString writeWholeFile(const QString &path, const std::function<bool(QIODevice &
 
 // Writes the lines; throws VelistoError naming the cause when it cannot.
 void writeTextFile(const QString &path, const QStringList &lines);
+// The same for a text kept as one UTF-8 text: written as it is, behind the
+// byte-order mark.
+void writeLineText(const QString &path, const LineText &text);
 
 // Reads such a file (a byte-order mark is skipped; CR LF, LF and CR each end a line).
 // Throws VelistoError when the file cannot be read.

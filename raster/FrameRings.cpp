@@ -18,25 +18,25 @@ void maruwaku(DesignState &s, double size1, double size2, double wakuatu)
 
     const int W = std::min(s.width(), kPlaneSide);
     const int H = std::min(s.height(), kPlaneSide);
-    for (int x = 0; x < W; ++x) {
-        std::uint8_t *material = s.BmpAryInzai.column(x);
-        std::uint8_t *frame = s.BmpAryWaku.column(x);
-        const double X = x - D0 / 2.0 + 0.5;
-        const double XX = X * X;
-        for (int y = 0; y < H; ++y) {
-            const double Y = y - D0 / 2.0 + 0.5;
-            const double YY = Y * Y;
+    for (int y = 0; y < H; ++y) {
+        std::uint8_t *material = s.BmpAryInzai.row(y);
+        std::uint8_t *frame = s.BmpAryWaku.row(y);
+        const double Y = y - D0 / 2.0 + 0.5;
+        const double YY = Y * Y;
+        for (int x = 0; x < W; ++x) {
+            const double X = x - D0 / 2.0 + 0.5;
+            const double XX = X * X;
             const double q1 = YY / ff + XX / ee;
             const double q2 = YY / hh + XX / gg;
             if (q1 > 1.0) {
-                material[y] = 0;
-                frame[y] = 0;
+                material[x] = 0;
+                frame[x] = 0;
             } else if (q2 > 1.0) {
-                material[y] = 1;
-                frame[y] = 1;
+                material[x] = 1;
+                frame[x] = 1;
             } else {
-                material[y] = 1;
-                frame[y] = 0;
+                material[x] = 1;
+                frame[x] = 0;
             }
         }
     }
@@ -51,9 +51,9 @@ void kakuwaku(DesignState &s, double size1, double /*size2*/, double /*wakuatu*/
 
     const int W = std::min(s.width(), kPlaneSide);
     const int H = std::min(s.height(), kPlaneSide);
-    for (int x = 0; x < W; ++x) {
-        std::fill_n(s.BmpAryInzai.column(x), H, std::uint8_t(0));
-        std::fill_n(s.BmpAryWaku.column(x), H, std::uint8_t(0));
+    for (int y = 0; y < H; ++y) {
+        std::fill_n(s.BmpAryInzai.row(y), W, std::uint8_t(0));
+        std::fill_n(s.BmpAryWaku.row(y), W, std::uint8_t(0));
     }
 
     for (int i = 0; i < N; ++i) {

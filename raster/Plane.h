@@ -1,6 +1,8 @@
 #pragma once
-// A raster plane: 601 x 601 cells indexed [x][y] (column, then row from the top).
-// Only the first W x H cells are in use for a raster of width W and height H.
+// A raster plane: 601 x 601 cells addressed (x, y), column from the left and
+// row from the top, stored row by row like the raster: cell (x, y) lies at
+// y * 601 + x. Only the first W x H cells are in use for a raster of width W
+// and height H.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -28,8 +30,8 @@ public:
     }
 
     // Unchecked cell access; x and y must lie in 0..600.
-    T &operator()(int x, int y) { return cells_[x * kPlaneSide + y]; }
-    const T &operator()(int x, int y) const { return cells_[x * kPlaneSide + y]; }
+    T &operator()(int x, int y) { return cells_[y * kPlaneSide + x]; }
+    const T &operator()(int x, int y) const { return cells_[y * kPlaneSide + x]; }
 
     // Checked read: 0 outside the planes.
     T get(int x, int y) const { return inRange(x, y) ? (*this)(x, y) : T(0); }
@@ -40,9 +42,9 @@ public:
             (*this)(x, y) = v;
     }
 
-    // Column x as a contiguous array of 601 cells (rows 0..600).
-    T *column(int x) { return cells_.get() + x * kPlaneSide; }
-    const T *column(int x) const { return cells_.get() + x * kPlaneSide; }
+    // Row y as a contiguous array of 601 cells (columns 0..600).
+    T *row(int y) { return cells_.get() + y * kPlaneSide; }
+    const T *row(int y) const { return cells_.get() + y * kPlaneSide; }
 
     void fill(T v)
     {

@@ -176,10 +176,10 @@ void TFormTyokoku::syncControls()
         ui->ComboBox1->addItems(core.ComboBox1);
     }
     ui->ComboBox1->setCurrentIndex(core.ComboBox1Index);
-    if (shownQueue_ != core.soshin_naiyo) {
+    if (!(shownQueue_ == core.soshin_naiyo)) {
         shownQueue_ = core.soshin_naiyo;
         ui->soshin_naiyo->clear();
-        ui->soshin_naiyo->addItems(shownQueue_);
+        ui->soshin_naiyo->addItems(shownQueue_.lines());
     }
     syncLog(ui->Memo1, core.Memo1, shownMemo1_);
     syncLog(ui->Memo2, core.Memo2, shownMemo2_);

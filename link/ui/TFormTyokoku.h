@@ -16,7 +16,7 @@ public:
 
     // Where the engraving program comes from (the editor's Nccode); the
     // application sets it once the editor exists.
-    void setProgramSource(std::function<QStringList()> program) { core.hooks.program = std::move(program); }
+    void setProgramSource(std::function<velisto::LineText()> program) { core.hooks.program = std::move(program); }
     // The editor's make-code run writes the blank diameter here.
     void setInzaiSize(const QString &text);
 
@@ -34,7 +34,7 @@ private:
     void FormResize();
     void syncStatus();
 
-    QStringList shownQueue_;
+    velisto::LineText shownQueue_;
     qsizetype shownMemo1_ = 0, shownMemo2_ = 0;
     bool created_ = false;
 };

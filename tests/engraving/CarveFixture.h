@@ -35,13 +35,13 @@ struct CarveFixture : ::testing::Test {
     {
         memos = {};
         rinkakuHori(s, settings, memos);
-        return memos.Nccode;
+        return memos.Nccode.lines();
     }
     QStringList main()
     {
         memos = {};
         HonBori2(s, settings, memos);
-        return memos.Nccode;
+        return memos.Nccode.lines();
     }
 };
 

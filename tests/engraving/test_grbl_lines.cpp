@@ -82,7 +82,7 @@ TEST(GrblLines, EveryGeneratedLineParses)
         NcMemos memos;
         buildProgram(s, settings, memos);
         const std::string what = std::to_string(c.side) + " angle " + c.angle;
-        expectGrblAccepts(memos.Nccode, what);
+        expectGrblAccepts(memos.Nccode.lines(), what);
         if (c.roundTrip) {
             EXPECT_TRUE(memos.Nccode.contains(QStringLiteral("(2honbori-2)"))) << what;
             EXPECT_TRUE(memos.Nccode.contains(QStringLiteral("(4rinkaku-2)"))) << what;

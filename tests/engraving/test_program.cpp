@@ -6,6 +6,7 @@
 #include "raster/SealSizes.h"
 #include "platform/TextFile.h"
 #include "tests/support/RecordingPlatform.h"
+#include "tests/support/SealDesigns.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 using namespace velisto;
 using namespace velisto::engraving;
 using namespace velisto::engraving::test;
+using velisto::test::removeFrame;
 
 namespace {
 
@@ -22,17 +24,6 @@ QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The frame toggle's removal of the ring: the ring leaves the blank.
-void removeFrame(DesignState &s)
-{
-    for (int x = 0; x < s.width(); ++x)
-        for (int y = 0; y < s.height(); ++y) {
-            if (s.BmpAryWaku(x, y) == 1)
-                s.BmpAryInzai(x, y) = 0;
-            s.BmpAryWaku(x, y) = 0;
-        }
 }
 
 struct Program : CarveFixture {
@@ -176,7 +167,7 @@ TEST_F(Program, EveryRunOverwritesTheFileAndRepeatsItself)
     for (int x = 100; x < 150; ++x)
         s.BmpAry1(x, 120) = 1;
     const RunOutcome out = run();
-    const QStringList first = memos.Nccode;
+    const LineText first = memos.Nccode;
     const QByteArray bytes = fileBytes(out.programPath);
     run();
     EXPECT_EQ(memos.Nccode, first);

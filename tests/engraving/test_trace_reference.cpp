@@ -134,7 +134,7 @@ private:
 
     void trace(int x0, int y0)
     {
-        QStringList &out = memos_->Nccode;
+        LineText &out = memos_->Nccode;
         out << (main_ ? QStringLiteral("(1honbori-1)") : QStringLiteral("(3rinkaku-1)"));
         cx_ = unturnedX(g_, x0);
         cy_ = unturnedY(g_, y0);
@@ -163,7 +163,7 @@ private:
             newRun(last);
             last.clear();
         }
-        const QStringList &back = memos_->nccode3;
+        const LineText &back = memos_->nccode3;
         if (settings_.roundTrip && !back.isEmpty()) {
             out << (main_ ? QStringLiteral("(2honbori-2)") : QStringLiteral("(4rinkaku-2)"));
             out << back.last() + QStringLiteral(" F") + settings_.programFeed;

@@ -21,7 +21,7 @@ QStringList generatedProgram()
     test::paintDesign(d, 250, false, [](int x, int y) { return std::abs(x - 125) < 12 || std::abs(y - 125) < 12; });
     engraving::NcMemos memos;
     engraving::buildProgram(d, engraving::NcSettings{}, memos);
-    return memos.Nccode;
+    return memos.Nccode.lines();
 }
 
 // Where each move of the program takes the tool, read by hand from its

@@ -64,7 +64,7 @@ TEST_F(EngraverWindow, MakeCodeConnectPreviewEngraveAndStop)
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(Form2->isVisible());
     EXPECT_EQ(w->ui->inzai_size->text(), "12");
-    const QStringList program = Form2->Panel26->memos().Nccode;
+    const QStringList program = Form2->Panel26->memos().Nccode.lines();
     ASSERT_GT(program.size(), 100);
     ASSERT_EQ(platform.messages.size(), 1); // "NCCode:" + path
     platform.messages.clear();
