@@ -2,6 +2,7 @@
 
 #include "platform/Forms.h"
 #include "editor/ui/TForm2.h"
+#include "engraving/ui/NcSettingsPanel.h"
 #include "ordering/ui/TForm3.h"
 #include "link/ui/TFormTyokoku.h"
 #include "imaging/ui/TForm_camera.h"
@@ -59,6 +60,20 @@ void Application::createForms()
     // editor's import commands start the import's open dialog.
     Form_camera->setEditor(&Form2->core.design, [] { Form2->repaintPaintBox(); });
     Form2->importPicture = [] { Form_camera->SpeedButton2Click(); };
+
+    // Ordering: the material window reads and sets the editor's design size;
+    // the order reads the chosen material and opens its page in the web page window.
+    Form_inzaiselect->setEditor(&Form2->core, [] { Form2->syncControls(); });
+    Form2->core.hooks.chosenMaterial = [] { return Form_inzaiselect->chosenMaterial(); };
+    Form2->core.hooks.openOrderPage = [](const QUrl &page) { Form3->openPage(page); };
+
+    // The engraver window reads the editor's Nccode; "コード作成" switches to
+    // it and writes the blank diameter into its display size.
+    FormTyokoku->setProgramSource([] { return Form2->Panel26->memos().Nccode; });
+    QObject::connect(Form2, &TForm2::engraverRequested, FormTyokoku, [](const QString &inzaiSize) {
+        ::router().go(Switch::EditorMakeCode);
+        FormTyokoku->setInzaiSize(inzaiSize);
+    });
 }
 
 void Application::showMainWindow() { setWindowVisible(Window::Main, true); }

@@ -4,6 +4,7 @@
 #include "app/MainLayout.h"
 #include "raster/Rounding.h"
 #include "editor/ui/TForm2.h"
+#include "ordering/ui/TForm3.h"
 #include "platform/WindowRouter.h"
 #include "ui_Tform_assist.h"
 
@@ -33,10 +34,6 @@ Tform_assist::Tform_assist(QWidget *parent) : FormWindow(parent), ui(std::make_u
     bind(ui->Button9, &Tform_assist::Button9Click);
     bind(ui->Button10, &Tform_assist::Button10Click);
     bind(ui->Button5, &Tform_assist::Button5Click);
-    // The material window, ordering and the cart page are
-    // not part of this build yet: their buttons stay disabled.
-    for (QPushButton *b : {ui->Button1, ui->Button7, ui->Button9})
-        b->setEnabled(false);
     FormCreate();
 }
 
@@ -116,7 +113,7 @@ void Tform_assist::Button7Click()
 
 void Tform_assist::Button9Click()
 {
-    Form2->openCartPage();
+    Form3->openCartPage();
     router().go(Switch::MainCart);
 }
 
@@ -126,7 +123,9 @@ bool Tform_assist::quitWithAutosave()
 {
     if (!guarded([] { Form2->Button56Click(); }))
         return false;
-    QApplication::quit();
+    // The loop ends here; QApplication::quit() would send this window a close
+    // event first, whose handler saves a second time.
+    QCoreApplication::exit(0);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // Impression preview, labelling and paint bucket on the 520 raster with a
 // dense design.
+#include "bench/BenchDesign.h"
 #include "raster/Bitmap.h"
 #include "raster/DesignState.h"
 #include "raster/Fill.h"
@@ -78,13 +79,9 @@ static void BM_MyFloodFill_Dense520(benchmark::State &state)
 }
 BENCHMARK(BM_MyFloodFill_Dense520)->ArgName("xy")->Arg(41)->Arg(0)->Arg(45);
 
-static void BM_MyFloodBase_Dense520(benchmark::State &state)
+// Labels the walls of a 520 design again and again.
+static void labelling(benchmark::State &state, DesignState &s, const LabelPlane &walls)
 {
-    DesignState s = denseDesign();
-    LabelPlane walls;
-    for (int x = 0; x < 520; ++x)
-        for (int y = 0; y < 520; ++y)
-            walls(x, y) = s.BmpAry1(x, y) == 1 ? 1 : 0;
     for (auto _ : state) {
         state.PauseTiming();
         s.dataAry = walls;
@@ -94,7 +91,27 @@ static void BM_MyFloodBase_Dense520(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * 520 * 520);
 }
+
+static void BM_MyFloodBase_Dense520(benchmark::State &state)
+{
+    DesignState s = denseDesign();
+    LabelPlane walls;
+    for (int x = 0; x < 520; ++x)
+        for (int y = 0; y < 520; ++y)
+            walls(x, y) = s.BmpAry1(x, y) == 1 ? 1 : 0;
+    labelling(state, s, walls);
+}
 BENCHMARK(BM_MyFloodBase_Dense520);
+
+// A thresholded photo: many more, and more ragged, regions.
+static void BM_MyFloodBase_Noisy520(benchmark::State &state)
+{
+    DesignState s;
+    s.create();
+    s.bmp1 = makeBitmap(520, 520, colour::kEmpty);
+    labelling(state, s, bench::noisyPhoto());
+}
+BENCHMARK(BM_MyFloodBase_Noisy520);
 
 // A fill of the whole raster (an empty 520 design with its blank and ring):
 // each click toggles every pixel, so the state needs no restoring.

@@ -129,7 +129,8 @@ bool EditorCore::Button1Click()
     QImage picture;
     if (!Panel7.Edit1.isEmpty()) {
         const net::TypefaceImage result = ReadImageFromWeb(typefaceUrl());
-        if (result.outcome == net::TypefaceImage::Outcome::RequestFailed) {
+        if (result.outcome == net::TypefaceImage::Outcome::RequestFailed
+            || result.outcome == net::TypefaceImage::Outcome::Refused) {
             platform().showMessage(kImageNotFound);
             return false;
         }
@@ -162,6 +163,10 @@ void EditorCore::Button15Click()
     const double mm = seal::sizeMm(label);
     const int D = seal::sideForMm(mm);
     DesignState &s = design;
+    // The selection planes are emptied below: what floats goes into the
+    // design first and the transform phase ends.
+    if (Panel4Visible)
+        Button7Click();
 
     setBitmapSize(s.bmp3, D, D);
     const int W = s.width();

@@ -6,6 +6,7 @@
 #include "editor/Drawer.h"
 #include "editor/PaintTools.h"
 #include "net/TypefaceService.h"
+#include "ordering/OrderPage.h"
 #include "editor/ViewState.h"
 #include "platform/WindowRouter.h"
 
@@ -63,6 +64,9 @@ struct EditorHooks {
     std::function<void(Radio)> checkRadio;
     // Ends the application (without the autosave).
     std::function<void()> terminate = [] {};
+    // Ordering: the material window's choice and the web page window's page.
+    std::function<ordering::MaterialChoice()> chosenMaterial = [] { return ordering::MaterialChoice{}; };
+    std::function<void(const QUrl &)> openOrderPage = [](const QUrl &) {};
 };
 
 class EditorCore {
@@ -81,6 +85,7 @@ public:
     bool Panel7Visible = false;  // text-entry panel
     bool Panel4Visible = false;  // transform panel
     bool Button58Visible = false; // order button
+    int Button58Width = 217;
     bool CheckBox1 = false;      // "CtrolキーON"
     int ComboBox4 = 1;           // pen-width list: width = index + 1
     int ComboBox5 = 0;           // move-step list: step = index + 1
@@ -97,6 +102,7 @@ public:
     ViewState view;
     ZoomList ComboBox1;
     PinchState pinch;
+    TrackpadPinchState trackpad;
     int windowWidth = 981;
     int Panel1Width = 981;
     int Panel1Height = 434;
@@ -165,6 +171,11 @@ public:
     void Button73Click(); // "縮小"
     // A zoom-gesture event with finger distance d.
     void Panel1Gesture(int d, bool first);
+    // A trackpad pinch: its begin, then each change of scale (end: nothing
+    // more belongs to it).
+    void trackpadPinchBegin();
+    void trackpadPinch(double scaleDelta);
+    void trackpadPinchEnd() { trackpad.active = false; }
     void MenuItem14Click(); // preview toggle
 
     // Drawer.
@@ -188,7 +199,48 @@ public:
     void MenuItem50Click(); // corner rounding tool
     void MenuItem51Click(); // corner squaring tool
 
+    // Ordering.
+    ordering::OrderDesk orders; // its own HTTP client and the hidden memos
+    void Button53Click();   // "彫刻依頼": the order preview
+    void Button58Click();   // "彫刻申込"
+    void MenuItem24Click(); // the order: fragment, order page, web page window
+
+    // Selection tools, transform phase and selection commands.
+    // Opens the transform phase for a freshly lifted selection.
+    void henkei_syokika();
+    // The transform panel's arrows: state change, then the pipeline.
+    void Button3Click(); // "↑"
+    void Button4Click(); // "↓"
+    void Button6Click(); // "→"
+    void Button5Click(); // "←"
+    void Button7Click();  // "ＯＫ": merge and leave the transform phase
+    void Button19Click(); // delete: drop the floating selection and leave
+    void Button13Click(); // duplicate
+    void Button18Click(); // mirrored duplicate
+    void MenuItem16Click(); // select all
+    void MenuItem29Click(); // reselect
+    void MenuItem30Click(); // invert
+    void MenuItem54Click() { Button13Click(); } // "複製-正像"
+    void MenuItem55Click() { Button18Click(); } // "複製-鏡像"
+    void MenuItem56Click() { Button19Click(); } // "削除"
+    // A design file was opened (the dialog chose one): an accepted file ends
+    // the transform phase; a refused one leaves the design, whose floating
+    // ink is then merged as "ＯＫ" merges it.
+    void designFileOpened(bool accepted);
+    int moveStep() const { return ComboBox5 + 1; }
+
 private:
+    enum class Arrow { Up, Down, Right, Left };
+    void arrowPress(Arrow a);
+    void mergeBeforeNewSelection();
+    void liftOutline();
+    void drawOverlayLine(QPoint from, QPoint to, unsigned int argb);
+    void drawMarker(QPoint p);
+    void polygonClick(const ShiftState &st, bool alternate);
+    void pointSelection();
+    void rectangleClick();
+    void cornerClick(bool rounding);
+
     void panStep();
     void penEnd();
     void fill();

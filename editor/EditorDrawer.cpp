@@ -1,6 +1,9 @@
 // The editor's drawer menu and the command operations it reaches.
 #include "editor/EditorCore.h"
 
+#include "net/ShopAddress.h"
+#include "platform/Platform.h"
+
 namespace velisto {
 
 void EditorCore::SpeedButton1Click()
@@ -90,5 +93,35 @@ void EditorCore::MenuItem26Click() { checkRadio(Radio::RadioButton10); }
 void EditorCore::MenuItem27Click() { checkRadio(Radio::RadioButton9); }
 void EditorCore::MenuItem50Click() { checkRadio(Radio::RadioButton13); }
 void EditorCore::MenuItem51Click() { checkRadio(Radio::RadioButton14); }
+
+} // namespace velisto
+
+// Ordering.
+namespace velisto {
+
+void EditorCore::Button53Click()
+{
+    closeDrawer();
+    design.previewmode = 1;
+    Button58Visible = true;
+    Button58Width = windowWidth / 2;
+    platform().showMessage(
+        QStringLiteral("彫刻の際、細い線は切れてしまう場合があります。よろしければ彫刻申込ボタンを押してください"));
+}
+
+void EditorCore::Button58Click()
+{
+    Button58Visible = false;
+    design.previewmode = 0;
+    MenuItem24Click();
+}
+
+void EditorCore::MenuItem24Click()
+{
+    const QUrl page =
+        orders.placeOrder(design, hooks.chosenMaterial(), net::shopHost(), platform().downloadsDir());
+    hooks.openOrderPage(page);
+    hooks.route(Switch::EditorOrder);
+}
 
 } // namespace velisto

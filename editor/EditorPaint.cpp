@@ -68,6 +68,22 @@ void EditorCore::radioChanged(Radio r, bool checked)
     case Radio::RadioButton14:
         preX = preY = -1;
         break;
+    // Bend anchors: selecting one names it; deselecting changes nothing.
+    case Radio::RadioButton17:
+    case Radio::RadioButton18:
+    case Radio::RadioButton15:
+    case Radio::RadioButton16:
+    case Radio::RadioButton11:
+        if (checked) {
+            static const char *const anchors[] = {"top", "buttom", "left", "right", "center"};
+            const int i = r == Radio::RadioButton17 ? 0
+                : r == Radio::RadioButton18       ? 1
+                : r == Radio::RadioButton15       ? 2
+                : r == Radio::RadioButton16       ? 3
+                                                  : 4;
+            design.transform.wanpos = QString::fromLatin1(anchors[i]);
+        }
+        break;
     default:
         break;
     }
@@ -224,8 +240,16 @@ void EditorCore::PaintBox1MouseUp(const ShiftState &st, QPointF position)
     }
     if (isChecked(Radio::RadioButton7))
         lineClick(alternate, st.shift, st.ctrl);
-    // The selection and corner tools (polygon, point, rectangle, corner
-    // clicks) follow here in this order.
+    if (isChecked(Radio::RadioButton9))
+        polygonClick(st, alternate);
+    if (isChecked(Radio::RadioButton19)) // also right after the polygon click checked it
+        pointSelection();
+    if (isChecked(Radio::RadioButton10))
+        rectangleClick();
+    if (isChecked(Radio::RadioButton13))
+        cornerClick(true);
+    if (isChecked(Radio::RadioButton14))
+        cornerClick(false);
 }
 
 void EditorCore::penEnd()

@@ -2,6 +2,10 @@
 // preview toggle.
 #include "editor/EditorCore.h"
 
+#include "raster/Rounding.h"
+
+#include <cstdlib>
+
 namespace velisto {
 
 void EditorCore::ComboBox1Change()
@@ -32,6 +36,9 @@ void EditorCore::applyFit()
 
 void EditorCore::FormResize()
 {
+    // The view panel takes the window's width both ways: only narrowing it
+    // would leave the view at its old width after the window grew again.
+    Panel1Width = windowWidth;
     Panel10Width = Panel1Width;
     applyFit();
     hooks.repaintPaintBox();
@@ -63,6 +70,21 @@ void EditorCore::Panel1Gesture(int d, bool first)
         return;
     if (const auto index = handleZoom(pinch, d, first))
         setZoomIndex(*index);
+}
+
+void EditorCore::trackpadPinchBegin()
+{
+    trackpad.scale = 1;
+    trackpad.active = true;
+    Panel1Gesture(roundInt(TrackpadPinchState::kSpan), true);
+}
+
+void EditorCore::trackpadPinch(double scaleDelta)
+{
+    if (!trackpad.active)
+        trackpadPinchBegin();
+    trackpad.scale += scaleDelta;
+    Panel1Gesture(roundInt(TrackpadPinchState::kSpan * trackpad.scale), false);
 }
 
 void EditorCore::MenuItem14Click()

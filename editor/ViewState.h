@@ -59,6 +59,14 @@ struct PinchState {
     double FLastDistance0 = 50;
 };
 
+// A trackpad pinch reports changes of scale, not a distance: it counts as
+// two fingers kSpan units apart at its start, the distance scaled with it.
+struct TrackpadPinchState {
+    static constexpr double kSpan = 100;
+    double scale = 1;
+    bool active = false;
+};
+
 // One zoom-gesture event with finger distance d: the new zoom list index, or
 // nothing for the first event of a gesture.
 std::optional<int> handleZoom(PinchState &p, int d, bool first);

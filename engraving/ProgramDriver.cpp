@@ -2,6 +2,7 @@
 
 #include "engraving/CarveMap.h"
 #include "engraving/Passes.h"
+#include "link/MachineProtocol.h"
 #include "platform/Platform.h"
 #include "raster/SealSizes.h"
 #include "platform/TextFile.h"
@@ -13,8 +14,8 @@ namespace velisto::engraving {
 
 const QStringList &setupLines()
 {
-    static const QStringList lines{QStringLiteral("$H"), QStringLiteral("G92 X-20.0 Y-20.0 Z2.0"),
-                                   QStringLiteral("G0X0Y0"), QStringLiteral("G0Z0")};
+    static const QStringList lines{QLatin1String(machine::kHome), QLatin1String(machine::kSetupOrigin),
+                                   QLatin1String(machine::kSetupGoXY), QLatin1String(machine::kSetupGoZ)};
     return lines;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The engraving machine's line protocol: every line is 8-bit text followed by
-// one carriage return, except the stop byte.
+// The engraving machine's words: every line the link sends is 8-bit text
+// followed by one carriage return, except the stop byte, which goes alone.
+// The replies the session tells apart are here too.
 namespace velisto::machine {
 
 inline constexpr char kLineEnd = '\r';
@@ -8,8 +9,7 @@ inline constexpr char kReplyEnd = '\n';
 inline constexpr int kMaxReplyBytes = 1024;
 inline constexpr char kStopByte = 0x18;
 
-inline constexpr char kSettings[] = "$$";   // sent once after connecting
-inline constexpr int kSettingsReplies = 3;  // replies read after "$$"
+inline constexpr char kSettings[] = "$$"; // sent once after connecting
 inline constexpr char kHome[] = "$H";
 // Blank mounting: "G92 X-" X " Y-" Y "Z" Z, then these two.
 inline constexpr char kOriginPrefixX[] = "G92 X-";
@@ -18,6 +18,19 @@ inline constexpr char kOriginPrefixZ[] = "Z";
 inline constexpr char kGoWorkOriginXY[] = "G0 X0 Y0";
 inline constexpr char kGoWorkOriginZ[] = "G0 Z0";
 inline constexpr char kBladeUp[] = "G0 Z0.5";
+
+// The machine set-up file "inzaiset.nc": home, a fixed work origin, go there.
+inline constexpr char kSetupOrigin[] = "G92 X-20.0 Y-20.0 Z2.0";
+inline constexpr char kSetupGoXY[] = "G0X0Y0";
+inline constexpr char kSetupGoZ[] = "G0Z0";
+
+// Replies: "ok" accepts the line sent, a line beginning "error" refuses it,
+// a line beginning "ALARM" reports an alarm; any other line is a message.
+inline constexpr char kReplyOk[] = "ok";
+inline constexpr char kReplyErrorPrefix[] = "error";
+inline constexpr char kReplyAlarmPrefix[] = "ALARM";
+// A reply holding this marker is logged from behind it.
+inline constexpr char kReplyRxMarker[] = "RX:";
 
 // Serial Port Profile service of the engraver.
 inline constexpr char kSerialPortServiceUuid[] = "{00001101-0000-1000-8000-00805F9B34FB}";

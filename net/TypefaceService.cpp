@@ -4,6 +4,7 @@
 #include "net/ShopAddress.h"
 #include "net/ShopProtocol.h"
 #include "net/UrlEncoding.h"
+#include "raster/PictureGuard.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -38,6 +39,17 @@ QList<QPair<QByteArray, QByteArray>> typefaceHeaderFields()
             {"Pragma", proto::kTypefacePragma}};
 }
 
+RequestPolicy typefaceRequestPolicy()
+{
+    RequestPolicy policy;
+    policy.timeoutMs = shop::kRequestTimeoutMs;
+    policy.deadlineMs = shop::kRequestTimeoutMs;
+    policy.maxBodyBytes = kTypefaceBodyLimit;
+    policy.followRedirects = false;
+    policy.headers = typefaceHeaderFields();
+    return policy;
+}
+
 TypefaceImage decodeTypefaceBody(const QByteArray &body)
 {
     TypefaceImage result;
@@ -45,24 +57,26 @@ TypefaceImage decodeTypefaceBody(const QByteArray &body)
     buffer.setData(body);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    const QImage picture = reader.read();
-    if (picture.isNull()) {
+    GuardedPicture read = readDesignPicture(reader);
+    switch (read.verdict) {
+    case GuardedPicture::Verdict::Accepted:
+        result.outcome = TypefaceImage::Outcome::Picture;
+        result.image = std::move(read.picture);
+        break;
+    case GuardedPicture::Verdict::Refused:
+        result.outcome = TypefaceImage::Outcome::Refused;
+        break;
+    case GuardedPicture::Verdict::Unreadable:
         result.outcome = TypefaceImage::Outcome::Undecodable;
-        result.errorText = reader.errorString();
-        return result;
+        result.errorText = read.errorText;
+        break;
     }
-    result.outcome = TypefaceImage::Outcome::Picture;
-    result.image = picture.convertToFormat(QImage::Format_RGBA8888);
     return result;
 }
 
-TypefaceImage fetchTypefaceImage(BlockingHttpClient &client, const QByteArray &url, int timeoutMs)
+TypefaceImage fetchTypefaceImage(BlockingHttpClient &client, const QByteArray &url,
+                                 const RequestPolicy &policy)
 {
-    RequestPolicy policy;
-    policy.timeoutMs = timeoutMs;
-    policy.followRedirects = false;
-    policy.headers = typefaceHeaderFields();
-
     const HttpResult http = client.get(QUrl::fromEncoded(url), policy);
     if (!http.isSuccess()) {
         TypefaceImage failed;
@@ -76,6 +90,14 @@ TypefaceImage fetchTypefaceImage(BlockingHttpClient &client, const QByteArray &u
     TypefaceImage result = decodeTypefaceBody(http.body);
     result.status = http.status;
     return result;
+}
+
+TypefaceImage fetchTypefaceImage(BlockingHttpClient &client, const QByteArray &url, int timeoutMs)
+{
+    RequestPolicy policy = typefaceRequestPolicy();
+    policy.timeoutMs = timeoutMs;
+    policy.deadlineMs = timeoutMs;
+    return fetchTypefaceImage(client, url, policy);
 }
 
 } // namespace velisto::net

@@ -30,11 +30,22 @@ QByteArray typefaceRequestUrl(const QString &hostWithPort, const TypefaceQuery &
 // connection, content type with its character set, pragma.
 QList<QPair<QByteArray, QByteArray>> typefaceHeaderFields();
 
+// The largest typeface picture body taken: a 601 x 601 picture is under
+// 1.5 MB in any codec the service uses, so a few MB is far above any seal.
+inline constexpr qint64 kTypefaceBodyLimit = 4 << 20;
+
+// The typeface request's policy: the fixed header fields, redirects not
+// followed, the shop's 60000 ms as silence limit and as whole-exchange
+// deadline, and the picture's body cap.
+RequestPolicy typefaceRequestPolicy();
+
 struct TypefaceImage {
     enum class Outcome {
         Picture,       // image holds the decoded picture (Format_RGBA8888)
-        RequestFailed, // no connection, time-out, redirect, any non-success status
+        RequestFailed, // no connection, time-out, redirect, any non-success status,
+                       // a body past the cap
         Undecodable,   // a success whose body is no picture; errorText is the decoder's
+        Refused,       // a picture larger than the planes, refused before decoding
     };
     Outcome outcome = Outcome::RequestFailed;
     QImage image;
@@ -42,13 +53,16 @@ struct TypefaceImage {
     int status = 0; // HTTP status when there was a response
 };
 
-// GETs the picture at the URL with the fixed header fields, redirects not
-// followed, and the given time-out (the shop's 60000 ms by default), and
+// GETs the picture at the URL under the typeface request's policy and
 // decodes it.
 TypefaceImage fetchTypefaceImage(BlockingHttpClient &client, const QByteArray &url,
-                                 int timeoutMs = 60000);
+                                 const RequestPolicy &policy);
+// The same with the silence limit and the deadline both set to timeoutMs.
+TypefaceImage fetchTypefaceImage(BlockingHttpClient &client, const QByteArray &url,
+                                 int timeoutMs = shop::kRequestTimeoutMs);
 
-// The decoding step alone: a picture from a response body.
+// The decoding step alone: a picture from a response body, its size read
+// from its header first (the picture guard).
 TypefaceImage decodeTypefaceBody(const QByteArray &body);
 
 } // namespace velisto::net

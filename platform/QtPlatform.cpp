@@ -4,10 +4,24 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QTranslator>
 
 namespace velisto {
+
+bool installQtTranslation()
+{
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
 
 void QtPlatform::showMessage(const QString &text)
 {
@@ -22,9 +36,12 @@ using DialogFunction = QString (*)(QWidget *, const QString &, const QString &, 
 
 std::optional<QString> runFileDialog(DialogFunction dialog, const FileDialogRequest &r)
 {
-    QString start = r.directory;
+    // Not the program's working folder: the user's home, unless the request
+    // names a folder or the file name is already a full path.
+    const QString directory = r.directory.isEmpty() ? QDir::homePath() : r.directory;
+    QString start = directory;
     if (!r.fileName.isEmpty())
-        start = QDir(r.directory).filePath(r.fileName);
+        start = QDir(directory).filePath(r.fileName);
     const QString path = dialog(QApplication::activeWindow(), r.title, start, r.filter, nullptr, {});
     if (path.isEmpty())
         return std::nullopt;

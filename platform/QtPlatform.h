@@ -3,8 +3,12 @@
 
 namespace velisto {
 
-// The platform of the running application: QMessageBox, QFileDialog,
-// the user's Downloads folder.
+// The platform of the running application: QMessageBox, QFileDialog (starting
+// in the user's home folder), the user's Downloads folder.
+// Loads Qt's own Japanese texts (its dialogs' and buttons' captions) into
+// the running application; false when the translation is not installed.
+bool installQtTranslation();
+
 class QtPlatform : public Platform {
 public:
     void showMessage(const QString &text) override;

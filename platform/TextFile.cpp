@@ -7,15 +7,46 @@
 
 namespace velisto {
 
-void writeTextFile(const QString &path, const QStringList &lines)
+QString writeWholeFile(const QString &path, const std::function<bool(QIODevice &device, QString &cause)> &fill)
 {
+    const auto named = [](const QString &cause) {
+        return cause.isEmpty() ? QStringLiteral("the file could not be written") : cause;
+    };
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw VelistoError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+        return named(file.errorString());
+    QString cause;
+    const bool filled = fill(file, cause);
+    // Flushed here while the file's own error text (a full disk, a size
+    // limit) is still there to name the cause; commit() would lose it.
+    if (!filled || !file.flush() || file.error() != QFileDevice::NoError) {
+        if (file.error() != QFileDevice::NoError)
+            cause = file.errorString();
+        file.cancelWriting();
+        return named(cause);
+    }
+    if (!file.commit())
+        return named(file.errorString());
+    return {};
+}
+
+void writeTextFile(const QString &path, const QStringList &lines)
+{
     QByteArray bytes("\xEF\xBB\xBF");
     bytes += lines.join(QLatin1Char('\n')).toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw VelistoError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
+    const QString cause = writeWholeFile(path, [&](QIODevice &device, QString &) {
+        // A short write is retried: the next write reports why it stopped.
+        qint64 done = 0;
+        while (done < bytes.size()) {
+            const qint64 n = device.write(bytes.constData() + done, bytes.size() - done);
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return true;
+    });
+    if (!cause.isEmpty())
+        throw VelistoError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, cause));
 }
 
 QStringList readTextFile(const QString &path)
@@ -30,6 +61,7 @@ QStringList readTextFile(const QString &path)
         return {};
     QString text = QString::fromUtf8(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text.split(QLatin1Char('\n'));
 }
 

@@ -5,6 +5,8 @@
 #include <QLineF>
 #include <QTouchEvent>
 
+#include <cstdlib>
+
 bool TouchGestures::isTouch(const QEvent *event)
 {
     switch (event->type()) {
@@ -25,15 +27,24 @@ void TouchGestures::handle(QEvent *event, const Handlers &h)
     auto *touch = static_cast<QTouchEvent *>(event);
     if (touch->type() == QEvent::TouchBegin) {
         pinching_ = false;
+        zooming_ = false;
         dragging_ = false;
     }
     const bool ending = touch->type() == QEvent::TouchEnd || touch->type() == QEvent::TouchCancel;
     const QList<QEventPoint> &points = touch->points();
     if (!ending && points.size() >= 2) {
         const int d = velisto::roundInt(QLineF(points[0].position(), points[1].position()).length());
-        const bool first = !pinching_;
-        pinching_ = true;
-        h.pinch(d, first);
+        if (!pinching_) {
+            pinching_ = true;
+            zooming_ = false;
+            startDistance_ = d;
+        } else if (!zooming_ && std::abs(d - startDistance_) > kSlop) {
+            zooming_ = true;
+            h.pinch(startDistance_, true);
+            h.pinch(d, false);
+        } else if (zooming_) {
+            h.pinch(d, false);
+        }
     } else if (!ending && points.size() == 1 && !pinching_) {
         const bool first = !dragging_;
         dragging_ = true;
@@ -45,6 +56,7 @@ void TouchGestures::handle(QEvent *event, const Handlers &h)
     if (ending) {
         const bool dragged = dragging_ && !points.isEmpty();
         pinching_ = false;
+        zooming_ = false;
         dragging_ = false;
         if (dragged)
             h.release(points[0].position());

@@ -2,7 +2,9 @@
 // A view's touch sequence as the two things the windows make of it: the
 // zoom gesture of two fingers (the distance between the first two, and
 // whether the event is the gesture's first) and a drag with one finger,
-// which acts like the left mouse button.
+// which acts like the left mouse button. Two fingers are a zoom only once
+// their distance has changed by more than kSlop since they touched; until
+// then they pan, which does nothing.
 #include <QPointF>
 #include <functional>
 
@@ -10,6 +12,8 @@ class QEvent;
 
 class TouchGestures {
 public:
+    static constexpr int kSlop = 8;
+
     struct Handlers {
         std::function<void(int distance, bool first)> pinch = [](int, bool) {};
         // One finger, in the watched widget's coordinates.
@@ -26,5 +30,7 @@ public:
 
 private:
     bool pinching_ = false;
+    bool zooming_ = false;
+    int startDistance_ = 0;
     bool dragging_ = false;
 };

@@ -3,42 +3,16 @@
 #include "raster/Bitmap.h"
 
 #include <algorithm>
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <vector>
 
 namespace velisto {
 
 namespace {
-
-// Union-find over provisional labels; the root of a set is its smallest member.
-struct LabelSets {
-    std::vector<std::int32_t> parent;
-
-    std::int32_t make()
-    {
-        parent.push_back(std::int32_t(parent.size()));
-        return parent.back();
-    }
-    std::int32_t find(std::int32_t a)
-    {
-        while (parent[a] != a) {
-            parent[a] = parent[parent[a]];
-            a = parent[a];
-        }
-        return a;
-    }
-    void join(std::int32_t a, std::int32_t b)
-    {
-        a = find(a);
-        b = find(b);
-        if (a == b)
-            return;
-        if (a < b)
-            parent[b] = a;
-        else
-            parent[a] = b;
-    }
-};
 
 constexpr std::int32_t kWall = 1;
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
@@ -53,50 +27,173 @@ void MyFloodBase(DesignState &s, bool /*border2*/)
     const int h = std::min(s.bmp1.height(), kPlaneSide);
     if (w <= 0 || h <= 0)
         return;
-    thread_local LabelSets sets;
-    sets.parent.clear();
 
-    // First pass, column by column (the plane's contiguous direction): each
-    // vertical run of fillable cells takes one provisional label, joined with
-    // the labels of the run's left neighbours.
+    // Each column splits into vertical runs of fillable cells; every run is
+    // one provisional label (its index), joined with the runs of the column
+    // to its left that it touches. The runs are found from a bit mask of the
+    // column, so the cost goes with the runs rather than with each cell's
+    // wall test.
+    struct Run {
+        std::int16_t top, bottom; // rows, both included
+        std::int32_t parent;      // union-find over run indexes; a root is its set's smallest run
+    };
+    using Pair = std::pair<std::int32_t, std::int32_t>; // touching runs: left column, this column
+    thread_local std::vector<Run> runsStore;
+    thread_local std::vector<std::size_t> firstStore, pairCountStore;
+    thread_local std::vector<Pair> touchingStore;
+    std::vector<Run> &runs = runsStore;
+    std::vector<std::size_t> &first = firstStore;     // the first run of each column
+    std::vector<std::size_t> &pairCount = pairCountStore; // touching pairs found per column
+    std::vector<Pair> &touching = touchingStore;
+    runs.clear();
+    first.assign(std::size_t(w) + 1, 0);
+    pairCount.assign(std::size_t(w), 0);
+
+    // 1. The runs of every column.
+    constexpr int kWords = (kPlaneSide + 63) / 64;
+    const int words = (h + 63) / 64;
+    std::uint64_t bits[kWords];
     for (int x = 0; x < w; ++x) {
-        std::int32_t *col = s.dataAry.column(x);
-        const std::int32_t *left = x > 0 ? s.dataAry.column(x - 1) : nullptr;
-        int y = 0;
-        while (y < h) {
-            if (col[y] == kWall) {
-                ++y;
-                continue;
+        const std::int32_t *col = s.dataAry.column(x);
+        // Bit y of the mask: cell y is fillable. Sixteen cells at a time
+        // where all sixteen lie in the raster, one by one at its end.
+        for (int k = 0; k < words; ++k) {
+            std::uint64_t word = 0;
+            for (int g = 0; g < 4; ++g) {
+                const int y0 = k * 64 + g * 16;
+                std::uint64_t part = 0;
+#if defined(__SSE2__)
+                if (y0 + 16 <= h) {
+                    const __m128i wall = _mm_set1_epi32(kWall);
+                    const auto isWall = [&](int i) {
+                        return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(col + y0 + 4 * i)), wall);
+                    };
+                    const __m128i packed = _mm_packs_epi16(_mm_packs_epi32(isWall(0), isWall(1)),
+                                                           _mm_packs_epi32(isWall(2), isWall(3)));
+                    part = ~std::uint64_t(_mm_movemask_epi8(packed)) & 0xFFFFu;
+                } else
+#endif
+                    for (int y = y0; y < std::min(h, y0 + 16); ++y)
+                        part |= std::uint64_t(col[y] != kWall) << (y - y0);
+                word |= part << (g * 16);
             }
-            const std::int32_t label = sets.make();
-            std::int32_t joined = kWall; // the left run last joined: one join per run pair
-            for (; y < h && col[y] != kWall; ++y) {
-                col[y] = label + kFirstLabel;
-                if (left && left[y] != kWall && left[y] != joined) {
-                    sets.join(label, left[y] - kFirstLabel);
-                    joined = left[y];
-                }
+            bits[k] = word;
+        }
+        first[x] = runs.size();
+        std::size_t ending = runs.size(); // the next run to take its bottom row
+        for (int k = 0; k < words; ++k) {
+            const std::uint64_t b = bits[k];
+            const std::uint64_t below = k > 0 ? bits[k - 1] >> 63 : 0;        // row 64k - 1
+            const std::uint64_t above = k + 1 < words ? bits[k + 1] << 63 : 0; // row 64k + 64
+            std::uint64_t starts = b & ~((b << 1) | below);
+            std::uint64_t ends = b & ~((b >> 1) | above);
+            for (; starts; starts &= starts - 1)
+                runs.push_back({std::int16_t(k * 64 + std::countr_zero(starts)), -1, std::int32_t(runs.size())});
+            for (; ends; ends &= ends - 1)
+                runs[ending++].bottom = std::int16_t(k * 64 + std::countr_zero(ends));
+        }
+    }
+    first[w] = runs.size();
+
+    // 2. The touching pairs of neighbouring columns. Both columns' runs lie
+    // in row order, and the run that ends first can touch nothing further:
+    // one walk per column pair, without a branch on the pattern. Column x
+    // writes its pairs from first[x - 1] + first[x] - first[1] on; two walks
+    // go side by side, which hides each one's wait for its next run.
+    touching.resize(2 * runs.size() + 2);
+    struct Walk {
+        std::size_t a, aEnd, b, bEnd, n;
+        Pair *out;
+    };
+    const auto walkFor = [&](int x) {
+        return Walk{first[x - 1], first[x], first[x], first[x + 1], 0,
+                    touching.data() + first[x - 1] + first[x] - first[1]};
+    };
+    const auto step = [&runs](Walk &k) {
+        const Run &ra = runs[k.a], &rb = runs[k.b];
+        k.out[k.n] = {std::int32_t(k.a), std::int32_t(k.b)};
+        k.n += (ra.top <= rb.bottom) & (rb.top <= ra.bottom);
+        const bool leftEndsFirst = ra.bottom < rb.bottom;
+        k.a += leftEndsFirst;
+        k.b += !leftEndsFirst;
+    };
+    const auto going = [](const Walk &k) { return k.a < k.aEnd && k.b < k.bEnd; };
+    const int half = (w + 1) / 2;
+    for (int x = 1; x < half; ++x) {
+        Walk p = walkFor(x);
+        Walk q = walkFor(x + half - 1);
+        while (going(p) && going(q)) {
+            step(p);
+            step(q);
+        }
+        while (going(p))
+            step(p);
+        while (going(q))
+            step(q);
+        pairCount[x] = p.n;
+        pairCount[x + half - 1] = q.n;
+    }
+    if (w > 1 && w % 2 == 0) {
+        Walk p = walkFor(w - 1);
+        while (going(p))
+            step(p);
+        pairCount[w - 1] = p.n;
+    }
+
+    // 3. The joins, column by column in this column's run order, with the
+    // current run's root kept as it changes.
+    const auto find = [&runs](std::int32_t a) {
+        while (runs[a].parent != a) {
+            runs[a].parent = runs[runs[a].parent].parent;
+            a = runs[a].parent;
+        }
+        return a;
+    };
+    for (int x = 1; x < w; ++x) {
+        const Pair *pairs = touching.data() + first[x - 1] + first[x] - first[1];
+        std::int32_t current = -1, root = -1;
+        for (std::size_t i = 0; i < pairCount[x]; ++i) {
+            const auto [left, right] = pairs[i];
+            if (right != current)
+                current = root = right; // a fresh run is its own root
+            const std::int32_t p = find(left);
+            if (p < root) {
+                runs[root].parent = p;
+                root = p;
+            } else if (root < p) {
+                runs[p].parent = root;
             }
         }
     }
 
-    // Second pass: every provisional label becomes its set's final label,
-    // numbered from 3 in order of first appearance.
-    // A parent is never larger than its child, so walking upwards in index
-    // order finds every parent already resolved to -(final label).
-    std::vector<std::int32_t> &parent = sets.parent;
-    std::int32_t next = kFirstLabel;
-    for (std::size_t i = 0; i < parent.size(); ++i) {
-        if (parent[i] == std::int32_t(i))
-            parent[i] = -(next++);
-        else
-            parent[i] = parent[parent[i]];
-    }
+    // 4. Every run takes its set's root, the set's smallest run: a parent is
+    // never larger than its child, so walking upwards in index order finds
+    // every parent already resolved. The label is the root's index plus 3.
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        runs[i].parent = runs[runs[i].parent].parent;
+
+    // 5. Each run is written with eight stores at once (most runs of a busy
+    // design are short) and the wall cells that the overshoot covered get
+    // their 1 back the same way; a later run rewrites what the repair
+    // covered of it. Nothing is written at or beyond row h.
+    const auto put = [h](std::int32_t *col, int from, int to, std::int32_t v) { // rows from..to-1
+        if (from + 8 <= h) {
+            for (int k = 0; k < 8; ++k)
+                col[from + k] = v;
+            if (to > from + 8)
+                std::fill(col + from + 8, col + to, v);
+        } else {
+            for (int y = from; y < to; ++y)
+                col[y] = v;
+        }
+    };
     for (int x = 0; x < w; ++x) {
         std::int32_t *col = s.dataAry.column(x);
-        for (int y = 0; y < h; ++y)
-            if (col[y] != kWall)
-                col[y] = -parent[col[y] - kFirstLabel];
+        for (std::size_t r = first[x]; r < first[x + 1]; ++r) {
+            const Run &run = runs[r];
+            put(col, run.top, run.bottom + 1, run.parent + kFirstLabel);
+            put(col, run.bottom + 1, std::min(h, run.top + 8), kWall);
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 #include "raster/PictureGuard.h"
 #include "raster/Preview.h"
 #include "raster/SealSizes.h"
+#include "raster/Selection.h"
+#include "platform/TextFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,9 +46,16 @@ void savePicture(const QImage &picture, const QString &path, const QByteArray &f
 {
     if (picture.isNull())
         throw VelistoError(QStringLiteral("Cannot save \"%1\": the picture is empty").arg(path));
-    QImageWriter writer(path, format);
-    if (!writer.write(picture))
-        throw VelistoError(QStringLiteral("Cannot save \"%1\": %2").arg(path, writer.errorString()));
+    // Encoded straight into the file that replaces the old one once complete.
+    const QString cause = writeWholeFile(path, [&](QIODevice &device, QString &failure) {
+        QImageWriter writer(&device, format);
+        if (writer.write(picture))
+            return true;
+        failure = writer.errorString();
+        return false;
+    });
+    if (!cause.isEmpty())
+        throw VelistoError(QStringLiteral("Cannot save \"%1\": %2").arg(path, cause));
 }
 
 namespace {
@@ -123,16 +132,12 @@ FileReadResult file_read(DesignState &s)
 bool loadDesignPicture(DesignState &s, const QString &path)
 {
     QImageReader reader(path);
-    const QSize size = reader.size();
-    if (size.isValid() && !fitsPlanes(size))
+    const GuardedPicture read = readDesignPicture(reader);
+    if (read.verdict == GuardedPicture::Verdict::Unreadable)
+        throw VelistoError(QStringLiteral("Cannot read the picture \"%1\": %2").arg(path, read.errorText));
+    if (read.verdict == GuardedPicture::Verdict::Refused)
         return false;
-    const QImage picture = reader.read();
-    if (picture.isNull())
-        throw VelistoError(QStringLiteral("Cannot read the picture \"%1\": %2").arg(path, reader.errorString()));
-    const std::optional<QImage> accepted = acceptDesignPicture(picture);
-    if (!accepted)
-        return false;
-    s.bmp3 = *accepted;
+    s.bmp3 = read.picture;
     return true;
 }
 
@@ -149,18 +154,26 @@ std::optional<FileReadResult> MenuItem6Click(DesignState &s, FileDialogState &di
     return file_read(s);
 }
 
-bool MenuItem7Click(const DesignState &s, FileDialogState &dialogs)
+QImage designPicture(const DesignState &s, bool panel4Visible)
+{
+    return panel4Visible ? rasterWithFloating(s) : s.bmp1;
+}
+
+bool MenuItem7Click(const DesignState &s, FileDialogState &dialogs, bool panel4Visible)
 {
     const std::optional<QString> path = platform().saveFile(saveDialogRequest(dialogs));
     if (!path)
         return false;
     dialogs.saveFileName = *path;
     const QString name = designFileName(*path);
-    savePicture(s.bmp1, name, pictureFormat(name));
+    savePicture(designPicture(s, panel4Visible), name, pictureFormat(name));
     return true;
 }
 
-void Button56Click(const DesignState &s) { savePicture(s.bmp1, autosavePath(), QByteArrayLiteral("PNG")); }
+void Button56Click(const DesignState &s, bool panel4Visible)
+{
+    savePicture(designPicture(s, panel4Visible), autosavePath(), QByteArrayLiteral("PNG"));
+}
 
 FileReadResult Button57Click(DesignState &s)
 {

@@ -32,7 +32,9 @@ QString designFileName(const QString &chosen);
 // The codec for a name that has been through the rule: "BMP" when it ends in
 // ".bmp", otherwise "PNG".
 QByteArray pictureFormat(const QString &name);
-// Writes the picture; throws VelistoError when it cannot be written.
+// Writes the picture through a temporary file that replaces `path` only when
+// complete; throws VelistoError naming the cause when it cannot be written,
+// and the file that was there stays as it was.
 void savePicture(const QImage &picture, const QString &path, const QByteArray &format);
 
 // The file names the two dialogs keep from one use to the next. The save
@@ -74,12 +76,17 @@ bool loadDesignPicture(DesignState &s, const QString &path);
 // cancelled. A picture larger than the planes is refused like any other.
 std::optional<FileReadResult> MenuItem6Click(DesignState &s, FileDialogState &dialogs);
 
-// Save design: save dialog, file-name rule, the raster written. False when
-// the dialog is cancelled.
-bool MenuItem7Click(const DesignState &s, FileDialogState &dialogs);
+// The picture a design file holds: the raster, with the floating selection
+// drawn in as ink while the transform panel is shown (the transform phase
+// itself goes on).
+QImage designPicture(const DesignState &s, bool panel4Visible);
 
-// Autosave: the raster as "velisto.png" in the Downloads folder, always PNG.
-void Button56Click(const DesignState &s);
+// Save design: save dialog, file-name rule, the design picture written.
+// False when the dialog is cancelled.
+bool MenuItem7Click(const DesignState &s, FileDialogState &dialogs, bool panel4Visible = false);
+
+// Autosave: the design picture as "velisto.png" in the Downloads folder, always PNG.
+void Button56Click(const DesignState &s, bool panel4Visible = false);
 
 // Autoload at start: when the autosave file exists it is loaded and read as a
 // design file. accepted is false when there is no file, and also when the file

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QNativeGestureEvent>
 #include <QTouchEvent>
 #include <QWheelEvent>
 
@@ -26,11 +27,15 @@ TForm2::TForm2(QWidget *parent) : FormWindow(parent), ui(std::make_unique<Ui::TF
     connect(ui->PaintBox1, &PaintBox::handled, this, [this] { syncControls(); });
     ui->Panel1->setAttribute(Qt::WA_AcceptTouchEvents);
     ui->Panel1->installEventFilter(this);
+    ui->Panel10->installEventFilter(this);
+    ui->PaintBox1->installEventFilter(this);
 
     core.hooks.repaintPaintBox = [this] { repaintPaintBox(); };
     core.hooks.repaintThumbnail = [this] { emit impressionChanged(); };
     core.hooks.route = [](Switch s) { router().go(s); };
-    core.hooks.terminate = [] { QApplication::quit(); };
+    // Ends the event loop without closing the windows: QApplication::quit()
+    // would first close them, and the main window's close saves.
+    core.hooks.terminate = [] { QCoreApplication::exit(0); };
 
     // One exclusive group over every radio button of the window; each
     // change of a check state reaches the core, the losing one first.
@@ -63,8 +68,10 @@ TForm2::TForm2(QWidget *parent) : FormWindow(parent), ui(std::make_unique<Ui::TF
     bind(ui->Button74, [this] { core.Button74Click(); });
     bind(ui->Button73, [this] { core.Button73Click(); });
     bind(ui->SpeedButton1, [this] { core.SpeedButton1Click(); });
+    bind(ui->Button58, [this] { core.Button58Click(); });
     embedNcPanel();
     bindDrawer();
+    bindSelectionCommands();
 
     core.windowWidth = width();
     core.Panel1Width = ui->Panel1->width();
@@ -91,8 +98,8 @@ void TForm2::embedNcPanel()
     };
     h.setFilePageVisible = [this](bool v) { core.drawer.pages[int(DrawerPage::Panel15)] = v; };
     h.setMainPageVisible = [this](bool v) { core.drawer.pages[int(DrawerPage::PanelMainMenu)] = v; };
-    // No switch to the engraver window yet: "コード作成" writes and reports the
-    // program and stays in the editor until the engraver window is built.
+    // "コード作成" switches to the engraver window with the blank diameter.
+    h.showEngraver = [this](const QString &inzaiSize) { emit engraverRequested(inzaiSize); };
     h.guard = [this](const std::function<void()> &run) {
         guarded(run);
         core.drawer.Panel26Visible = !Panel26->isHidden();
@@ -121,12 +128,20 @@ void TForm2::bindDrawer()
     bind("Button29", [this] { core.Button29Click(); });
     bind("Button37", [this] { core.Button37Click(); });
     bind("Button52", [this] { core.Button52Click(); });
-    bind("Button25", [this] { // "ファイルを開く"
+    bind("Button53", [this] { // "彫刻依頼": its notice opens over the window
+        closeDrawerNow();
+        core.Button53Click();
+    });
+    bind("Button12", [this] { // "印材の選択"
         core.closeDrawer();
+        core.hooks.route(Switch::EditorMaterial);
+    });
+    bind("Button25", [this] { // "ファイルを開く"
+        closeDrawerNow();
         MenuItem6Click();
     });
     bind("Button26", [this] { // "ファイルに保存"
-        core.closeDrawer();
+        closeDrawerNow();
         MenuItem7Click();
     });
     bind("Button54", [this] { // "彫刻": the panel in make-and-engrave mode
@@ -154,11 +169,51 @@ void TForm2::bindDrawer()
     const int stepIndexes[] = {0, 4, 19};
     for (int i = 0; i < 3; ++i)
         bind(stepButtons[i], [this, index = stepIndexes[i]] { core.setMoveStepIndex(index); });
-    // Commands of windows and tools not in this build yet.
-    for (const char *name : {"Button12", "Button30",
-                             "Button31", "Button32", "Button34", "Button53", "Button46", "Button44",
-                             "Button45", "Button35", "Button48", "Button49"})
-        drawerButton(name)->setEnabled(false);
+}
+
+void TForm2::closeDrawerNow()
+{
+    // Hidden and painted before a modal dialog opens over the window, which
+    // would otherwise show the drawer behind it.
+    core.closeDrawer();
+    syncControls();
+    repaint();
+}
+
+// The transform panel and the drawer's selection, edit and corner entries.
+void TForm2::bindSelectionCommands()
+{
+    const auto bind = [this](QAbstractButton *b, auto handler) {
+        Q_ASSERT(b);
+        connect(b, &QAbstractButton::clicked, this, [this, handler] {
+            guarded([&] { handler(); });
+            syncControls();
+        });
+    };
+    bind(ui->Button3, [this] { core.Button3Click(); });
+    bind(ui->Button4, [this] { core.Button4Click(); });
+    bind(ui->Button5, [this] { core.Button5Click(); });
+    bind(ui->Button6, [this] { core.Button6Click(); });
+    bind(ui->Button7, [this] { core.Button7Click(); });
+    bind(ui->Button19, [this] { core.Button19Click(); });
+    // Leaves that close the drawer and run their command.
+    const std::pair<const char *, void (velisto::EditorCore::*)()> leaves[] = {
+        {"Button30", &velisto::EditorCore::MenuItem16Click}, // "全てを選択"
+        {"Button31", &velisto::EditorCore::MenuItem26Click}, // "四角で選択"
+        {"Button32", &velisto::EditorCore::MenuItem27Click}, // "直線で選択"
+        {"Button34", &velisto::EditorCore::MenuItem29Click}, // "再選択"
+        {"Button46", &velisto::EditorCore::MenuItem56Click}, // "削除"
+        {"Button44", &velisto::EditorCore::MenuItem54Click}, // "複製-正像"
+        {"Button45", &velisto::EditorCore::MenuItem55Click}, // "複製-鏡像"
+        {"Button35", &velisto::EditorCore::MenuItem30Click}, // "選択を反転"
+        {"Button48", &velisto::EditorCore::MenuItem50Click}, // "角丸"
+        {"Button49", &velisto::EditorCore::MenuItem51Click}, // "直角"
+    };
+    for (const auto &[name, command] : leaves)
+        bind(drawerButton(name), [this, command = command] {
+            core.closeDrawer();
+            (core.*command)();
+        });
 }
 
 void TForm2::FormCreate()
@@ -218,11 +273,13 @@ void TForm2::applyFileRead(const velisto::files::FileReadResult &r)
 
 void TForm2::MenuItem6Click()
 {
-    if (const auto r = velisto::files::MenuItem6Click(core.design, dialogs))
+    if (const auto r = velisto::files::MenuItem6Click(core.design, dialogs)) {
+        core.designFileOpened(r->accepted);
         applyFileRead(*r);
+    }
 }
 
-void TForm2::MenuItem7Click() { velisto::files::MenuItem7Click(core.design, dialogs); }
+void TForm2::MenuItem7Click() { velisto::files::MenuItem7Click(core.design, dialogs, core.Panel4Visible); }
 void TForm2::MenuItem10Click() { Button14Click(); }
 void TForm2::MenuItem11Click()
 {
@@ -231,9 +288,12 @@ void TForm2::MenuItem11Click()
 }
 void TForm2::Button14Click() { velisto::files::Button14Click(core.design, core.Panel4Visible); }
 void TForm2::Button51Click() { velisto::files::Button51Click(core.design, dialogs, core.Panel4Visible); }
-void TForm2::Button53Click() {}
-void TForm2::Button56Click() { velisto::files::Button56Click(core.design); }
-void TForm2::openCartPage() {}
+void TForm2::Button53Click()
+{
+    core.Button53Click();
+    syncControls();
+}
+void TForm2::Button56Click() { velisto::files::Button56Click(core.design, core.Panel4Visible); }
 
 void TForm2::Button57Click()
 {
@@ -286,8 +346,10 @@ void TForm2::layoutPanels()
     int bottom = h;
     if (!ui->Panel11->isHidden()) {
         ui->Panel11->setGeometry(0, bottom - 41, w, 41);
-        ui->Button16->setGeometry(0, 0, w, 41);
-        ui->Button58->setGeometry(w - 217, 0, 217, 41);
+        // The order button takes the right of the bar beside "閉じる".
+        const int orderWidth = core.Button58Visible ? std::min(core.Button58Width, w) : 0;
+        ui->Button16->setGeometry(0, 0, w - orderWidth, 41);
+        ui->Button58->setGeometry(w - orderWidth, 0, orderWidth, 41);
         bottom -= 41;
     }
     if (!ui->Panel3->isHidden()) {
@@ -375,8 +437,35 @@ bool TForm2::viewTouch(QTouchEvent *touch)
     return true;
 }
 
+bool TForm2::viewNativeGesture(QNativeGestureEvent *gesture)
+{
+    // A trackpad pinch feeds the zoom gesture like two fingers on the view.
+    // Accepted, so that it does not travel on to the view's other panels.
+    gesture->accept();
+    guarded([&] {
+        switch (gesture->gestureType()) {
+        case Qt::BeginNativeGesture:
+            core.trackpadPinchBegin();
+            break;
+        case Qt::ZoomNativeGesture:
+            core.trackpadPinch(gesture->value());
+            break;
+        case Qt::EndNativeGesture:
+            core.trackpadPinchEnd();
+            break;
+        default:
+            break;
+        }
+    });
+    syncControls();
+    return true;
+}
+
 bool TForm2::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::NativeGesture
+        && (watched == ui->Panel1 || watched == ui->Panel10 || watched == ui->PaintBox1))
+        return viewNativeGesture(static_cast<QNativeGestureEvent *>(event));
     if (watched == ui->Panel1 && TouchGestures::isTouch(event))
         return viewTouch(static_cast<QTouchEvent *>(event));
     return FormWindow::eventFilter(watched, event);

@@ -12,6 +12,7 @@ class QButtonGroup;
 class QRadioButton;
 class QPushButton;
 class QTouchEvent;
+class QNativeGestureEvent;
 
 namespace Ui {
 class TForm2;
@@ -25,6 +26,8 @@ class TForm2 : public FormWindow {
 signals:
     // The impression (bmp5) changed: the main window's thumbnail repaints.
     void impressionChanged();
+    // The make-code run asks for the engraver window with its display size.
+    void engraverRequested(const QString &inzaiSize);
 
 public:
     explicit TForm2(QWidget *parent = nullptr);
@@ -53,7 +56,6 @@ public:
     void Button53Click(); // order preview
     void Button56Click(); // autosave
     void Button57Click(); // start-up autoload
-    void openCartPage();
 
     // The radio button of a tool group member, and the group itself.
     QRadioButton *radio(velisto::Radio r) const { return radios_[int(r)]; }
@@ -76,10 +78,13 @@ private:
     // Shows what an accepted design file means for the window.
     void applyFileRead(const velisto::files::FileReadResult &r);
     void bindDrawer();
+    void bindSelectionCommands();
     void embedNcPanel();
     std::array<QRadioButton *, velisto::kRadioCount> radios_{};
     QButtonGroup *toolGroup_ = nullptr;
     bool viewTouch(QTouchEvent *touch);
+    bool viewNativeGesture(QNativeGestureEvent *gesture);
+    void closeDrawerNow();
     bool touchView_ = false; // the touch sequence is the view's (scroll tool)
     TouchGestures touch_;
 };

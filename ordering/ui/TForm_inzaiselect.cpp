@@ -1,6 +1,143 @@
 #include "ordering/ui/TForm_inzaiselect.h"
 
-TForm_inzaiselect::TForm_inzaiselect(QWidget *parent) : UiForm(parent)
+#include "editor/EditorCore.h"
+#include "net/ShopAddress.h"
+#include "ordering/ui/WebView.h"
+#include "platform/ErrorGuard.h"
+#include "platform/Platform.h"
+#include "ui_TForm_inzaiselect.h"
+
+#include <QEvent>
+#include <QSignalBlocker>
+
+using velisto::guarded;
+using velisto::Switch;
+
+TForm_inzaiselect::TForm_inzaiselect(QWidget *parent)
+    : FormWindow(parent), ui((velisto::ordering::prepareWebEngine(), std::make_unique<Ui::TForm_inzaiselect>()))
 {
-    setCloseBoxRoute(velisto::Switch::MaterialCloseBox);
+    ui->setupUi(this);
+    setCloseBoxRoute(Switch::MaterialCloseBox);
+    connect(ui->Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connect(ui->Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
+    connect(ui->ComboBox1, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { ComboBox1Change(); }); });
+    connect(ui->CheckBox1, &QCheckBox::toggled, this, [this] { guarded([this] { CheckBox1Change(); }); });
+    FormCreate();
+}
+
+TForm_inzaiselect::~TForm_inzaiselect() = default;
+
+void TForm_inzaiselect::setEditor(velisto::EditorCore *editor, std::function<void()> editorChanged)
+{
+    editor_ = editor;
+    editorChanged_ = std::move(editorChanged);
+}
+
+void TForm_inzaiselect::showLists()
+{
+    const QSignalBlocker block(ui->ComboBox1);
+    for (QComboBox *c : {ui->ComboBox1, ui->ComboBox2, ui->ComboBox3})
+        c->clear();
+    for (const velisto::ordering::MaterialEntry &e : lister.entries) {
+        ui->ComboBox1->addItem(e.text);
+        ui->ComboBox2->addItem(e.code);
+        ui->ComboBox3->addItem(e.sizeKey);
+    }
+    ui->ComboBox1->setCurrentIndex(-1);
+}
+
+void TForm_inzaiselect::select(int index)
+{
+    // The change handler runs when the visible list's index changes.
+    ui->ComboBox1->setCurrentIndex(index);
+    lister.selected = ui->ComboBox1->currentIndex();
+    ui->ComboBox2->setCurrentIndex(lister.selected);
+    ui->ComboBox3->setCurrentIndex(lister.selected);
+}
+
+void TForm_inzaiselect::FormCreate()
+{
+    lister.reset();
+    showLists();
+    select(0);
+}
+
+void TForm_inzaiselect::FormActivate()
+{
+    if (!editor_)
+        return;
+    select(velisto::ordering::preselect(lister.entries, ui->ComboBox1->currentIndex(),
+                                        velisto::ordering::designSizeKey(editor_->design)));
+}
+
+void TForm_inzaiselect::changeEvent(QEvent *event)
+{
+    FormWindow::changeEvent(event);
+    // The pre-selection gives the same entry when it runs twice, so the
+    // activation that a switch runs itself may come again from the window system.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        guarded([this] { FormActivate(); });
+}
+
+void TForm_inzaiselect::ComboBox1Change()
+{
+    const int i = ui->ComboBox1->currentIndex();
+    lister.selected = i;
+    ui->ComboBox2->setCurrentIndex(i);
+    ui->ComboBox3->setCurrentIndex(i);
+    if (i >= 0 && ui->CheckBox1->isChecked() && !lister.entries[i].code.isEmpty())
+        showExplanation(lister.entries[i].code);
+}
+
+void TForm_inzaiselect::CheckBox1Change()
+{
+    const int i = ui->ComboBox1->currentIndex();
+    if (i >= 0 && ui->CheckBox1->isChecked())
+        showExplanation(lister.entries[i].code);
+}
+
+void TForm_inzaiselect::showExplanation(const QString &code)
+{
+    velisto::ordering::openPage(ui->WebBrowser1, velisto::ordering::explanationUrl(velisto::net::shopHost(), code));
+}
+
+void TForm_inzaiselect::Button2Click()
+{
+    struct Memo {
+        TForm_inzaiselect *f;
+        ~Memo() { f->ui->Memo1->setPlainText(f->lister.memo.join(QLatin1Char('\n'))); }
+    } memo{this};
+    lister.fetch(velisto::net::shopHost());
+    showLists();
+    select(lister.entries.isEmpty() ? -1 : 0);
+    ui->CheckBox1->setVisible(lister.explainVisible);
+    ui->Button2->setVisible(lister.fetchVisible);
+}
+
+void TForm_inzaiselect::Button1Click()
+{
+    const int i = ui->ComboBox1->currentIndex();
+    if (i < 0 || i >= lister.entries.size())
+        throw velisto::VelistoError(QStringLiteral("印材が選択されていません"));
+    const QString key = lister.entries[i].sizeKey;
+    if (!editor_)
+        throw velisto::VelistoError(QStringLiteral("The editor is not ready"));
+    if (const auto index = velisto::ordering::sizeIndexForKey(key))
+        editor_->Panel7.ComboBox2 = *index;
+    router().go(Switch::MaterialClose);
+    struct Sync {
+        TForm_inzaiselect *f;
+        ~Sync() { f->editorChanged_(); }
+    } sync{this};
+    editor_->Button15Click();
+    editor_->preview();
+    editor_->Button16Click();
+}
+
+velisto::ordering::MaterialChoice TForm_inzaiselect::chosenMaterial() const
+{
+    const int i = ui->ComboBox1->currentIndex();
+    if (i < 0 || i >= lister.entries.size())
+        return {};
+    return {true, lister.entries[i].code};
 }

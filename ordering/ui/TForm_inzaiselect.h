@@ -1,10 +1,51 @@
 #pragma once
+// The material window "印材の選択": the material and size an order uses and
+// the design's seal size.
+#include "ordering/MaterialList.h"
+#include "ordering/OrderPage.h"
 #include "platform/Forms.h"
 
-#include "ui_TForm_inzaiselect.h"
+#include <functional>
+#include <memory>
 
-class TForm_inzaiselect : public UiForm<Ui::TForm_inzaiselect> {
+namespace Ui {
+class TForm_inzaiselect;
+}
+namespace velisto {
+class EditorCore;
+}
+
+class TForm_inzaiselect : public FormWindow {
     Q_OBJECT
 public:
     explicit TForm_inzaiselect(QWidget *parent = nullptr);
+    ~TForm_inzaiselect() override;
+
+    std::unique_ptr<Ui::TForm_inzaiselect> ui;
+    velisto::ordering::MaterialLister lister; // the entries behind the three lists
+
+    // The editor whose design size this window reads and sets, and what the
+    // editor window does after its core changed (the application hands both).
+    void setEditor(velisto::EditorCore *editor, std::function<void()> editorChanged);
+
+    void FormCreate();
+    void FormActivate() override;
+    void Button1Click();     // "閉じる"
+    void Button2Click();     // "印材と価格を表示"
+    void ComboBox1Change();
+    void CheckBox1Change();
+
+    // What the order reads: the selected entry's material code.
+    velisto::ordering::MaterialChoice chosenMaterial() const;
+
+protected:
+    // Becoming the active window again runs the activation as well.
+    void changeEvent(QEvent *event) override;
+
+private:
+    void showLists();        // the three lists from the entries
+    void select(int index);  // ComboBox1 first, then the hidden two
+    void showExplanation(const QString &code);
+    velisto::EditorCore *editor_ = nullptr;
+    std::function<void()> editorChanged_ = [] {};
 };

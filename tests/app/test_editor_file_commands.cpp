@@ -4,6 +4,7 @@
 #include "editor/core/DesignFiles.h"
 #include "platform/Forms.h"
 #include "editor/ui/TForm2.h"
+#include "tests/support/EarlierSession.h"
 #include "tests/support/RecordingPlatform.h"
 #include "ui_TForm2.h"
 
@@ -29,14 +30,7 @@ struct FileCommands : ::testing::Test {
 
 TEST_F(FileCommands, AutosavedDesignIsRestoredWithNoToolChecked)
 {
-    {
-        EditorCore maker;
-        maker.FormCreate();
-        ASSERT_TRUE(maker.Button1Click());
-        maker.Panel7.ComboBox2 = 4; // "15": 340
-        maker.Button15Click();
-        files::Button56Click(maker.design);
-    }
+    ASSERT_TRUE(test::autosaveEarlierDesign());
     platform.messages.clear();
     start();
     EXPECT_TRUE(platform.messages.isEmpty());

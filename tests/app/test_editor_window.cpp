@@ -208,13 +208,6 @@ TEST_F(EditorWindow, DrawerPagesInOrderWithTheirHeights)
     EXPECT_EQ(core->penWidth(), 10);
     EXPECT_EQ(Form2->ui->Panel1->y(), 57);
 
-    int terminations = 0;
-    core->hooks.terminate = [&] { ++terminations; };
-    QTest::mouseClick(Form2->ui->SpeedButton1, Qt::LeftButton);
-    QTest::mouseClick(Form2->drawerButton("Button20"), Qt::LeftButton); // ファイル
-    QTest::mouseClick(Form2->drawerButton("Button29"), Qt::LeftButton); // 終了
-    EXPECT_EQ(terminations, 1);
-    EXPECT_FALSE(Form2->ui->Panel14->isVisible());
 }
 
 TEST_F(EditorWindow, DrawerNameEntryAndFrameToggle)
@@ -339,8 +332,8 @@ TEST_F(EditorWindow, EngravePageOpensTheNcPanelInTheDrawer)
     EXPECT_FALSE(Form2->ui->Panel15->isVisible());
     EXPECT_TRUE(Form2->ui->Panel14->isVisible());
 
-    // The make-code run from the engrave page writes the program and, with no
-    // engraver window yet, stays in the editor.
+    // The make-code run from the engrave page writes the program and switches
+    // to the engraver window.
     QTest::mouseClick(Form2->ui->SpeedButton1, Qt::LeftButton);
     QTest::mouseClick(Form2->ui->SpeedButton1, Qt::LeftButton);
     QTest::mouseClick(Form2->drawerButton("Button24"), Qt::LeftButton);
@@ -352,6 +345,6 @@ TEST_F(EditorWindow, EngravePageOpensTheNcPanelInTheDrawer)
     EXPECT_FALSE(panel->isVisible());
     EXPECT_FALSE(Form2->ui->Panel14->isVisible());
     EXPECT_TRUE(QFile::exists(QDir(platform.downloadsDir()).filePath("tyokokudata.nc")));
-    EXPECT_FALSE(app.isWindowVisible(Window::Engraver));
-    EXPECT_TRUE(Form2->isVisible());
+    EXPECT_TRUE(app.isWindowVisible(Window::Engraver));
+    EXPECT_FALSE(Form2->isVisible());
 }

@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "tests/support/VisibleWindows.h"
 #include "platform/Forms.h"
 #include "editor/ui/TForm2.h"
 #include "editor/ui/TForm_mojiire.h"
@@ -23,14 +24,7 @@ struct Windows : ::testing::Test {
         app.createForms();
         app.showMainWindow();
     }
-    std::set<Window> visible() const
-    {
-        std::set<Window> v;
-        for (int i = 0; i < kWindowCount; ++i)
-            if (app.isWindowVisible(Window(i)))
-                v.insert(Window(i));
-        return v;
-    }
+    std::set<Window> visible() const { return test::visibleWindows(app); }
 };
 } // namespace
 
@@ -59,8 +53,20 @@ TEST_F(Windows, LayoutAtWidth383)
     EXPECT_EQ(form_assist->ui->Image1->width(), form_assist->ui->Panel4->height());
 }
 
+namespace {
+// What the thumbnail shows at a point of the design (raster pixel centre).
+QRgb thumbnailAt(double x, double y, int side)
+{
+    const QImage shown = form_assist->ui->Image1->grab().toImage();
+    return shown.pixel(int(shown.width() * (x + 0.5) / side), int(shown.height() * (y + 0.5) / side));
+}
+} // namespace
+
 TEST_F(Windows, NameEntryRoundTrip)
 {
+    // Before any preview the thumbnail shows nothing of the design.
+    EXPECT_NE(thumbnailAt(125, 25, 250), qRgb(255, 0, 0));
+
     QTest::mouseClick(form_assist->ui->Button2, Qt::LeftButton);
     EXPECT_EQ(visible(), std::set<Window>{Window::NameEntry});
     EXPECT_EQ(Form_mojiire->ui->Label1->text(), "姓または名");
@@ -77,8 +83,15 @@ TEST_F(Windows, NameEntryRoundTrip)
 
     QTest::mouseClick(Form2->ui->Button16, Qt::LeftButton); // 閉じる
     EXPECT_EQ(visible(), std::set<Window>{Window::Main});
-    // The thumbnail has the rendered preview now.
-    EXPECT_EQ(Form2->core.design.bmp5.size(), QSize(250, 250));
+    // The thumbnail shows the rendered preview now: the frame ring prints
+    // red, the empty middle and the outside of the blank stay white.
+    const QImage &bmp5 = Form2->core.design.bmp5;
+    ASSERT_EQ(bmp5.size(), QSize(250, 250));
+    EXPECT_EQ(bmp5.pixel(125, 25), qRgb(255, 0, 0));
+    EXPECT_EQ(bmp5.pixel(125, 125), qRgb(255, 255, 255));
+    EXPECT_EQ(bmp5.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(thumbnailAt(125, 25, 250), qRgb(255, 0, 0));
+    EXPECT_EQ(thumbnailAt(125, 125, 250), qRgb(255, 255, 255));
 }
 
 TEST_F(Windows, EditorCloseInPreviewModeStays)

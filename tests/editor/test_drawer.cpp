@@ -195,9 +195,16 @@ TEST_F(View, ResizeFitsWhateverTheListShowsAndAnEmptyPanelKeepsTheZoom)
     core.windowWidth = 400; // a tall window: by its width
     core.Panel1Width = 800;
     core.FormResize();
-    EXPECT_EQ(core.Panel10Width, 800);
+    EXPECT_EQ(core.Panel10Width, 400);
     EXPECT_EQ(core.Panel1Width, 400);
     EXPECT_DOUBLE_EQ(core.view.scale, 1.6);
+    core.windowWidth = 900; // larger again: the view follows the window
+    core.FormResize();
+    EXPECT_EQ(core.Panel1Width, 900);
+    EXPECT_EQ(core.Panel10Width, 900);
+    EXPECT_DOUBLE_EQ(core.view.scale, 2.0);
+    core.windowWidth = 400;
+    core.FormResize();
 
     core.windowWidth = 981;
     core.Panel1Height = 0;

@@ -142,7 +142,11 @@ TEST_F(Editor, FrameToggleFollowsTheLadderOnAForeignSide)
     core.Panel7.ComboBox2 = 6; // "18" selected, side 400 differs from 460
     core.Button38Click();
     EXPECT_TRUE(core.kakumaru_hanbetsu());
-    EXPECT_EQ(core.design.BmpAryInzai(20, 230), 1); // 21 mm square ring: ladder 21 for square
+    // The 21 mm square blank reaches column 439, its ring 430 to 439; an 18 mm
+    // one (round or square) would end at column 379.
+    EXPECT_EQ(core.design.BmpAryInzai(400, 230), 1);
+    EXPECT_EQ(core.design.BmpAryWaku(400, 230), 0);
+    EXPECT_EQ(core.design.BmpAryWaku(435, 230), 1);
 }
 
 TEST_F(Editor, CloseOperationCases)

@@ -94,15 +94,17 @@ TEST(PrintLayout, DrawsTheSquareAtTheComputedPlace)
 {
     DesignState s = allPrinting(250);
     preview(s, false);
-    for (int dpi : {600, 300}) {
-        SCOPED_TRACE(dpi);
+    // 600 dpi: 20 mm is 472 dots, the 12.5 mm side of a 250 design 295 dots;
+    // at 300 dpi, 236 and 148.
+    struct Row { int dpi, corner, side; };
+    for (const Row r : {Row{600, 472, 295}, Row{300, 236, 148}}) {
+        SCOPED_TRACE(r.dpi);
         QImage page(800, 800, QImage::Format_RGB32);
         page.fill(Qt::white);
         QPainter painter(&page);
-        drawImpression(painter, s.bmp5, dpi);
+        drawImpression(painter, s.bmp5, r.dpi);
         painter.end();
-        const PrintGeometry g = printGeometry(250, dpi);
-        EXPECT_EQ(redBox(page), QRect(g.corner, g.corner, g.side, g.side));
+        EXPECT_EQ(redBox(page), QRect(r.corner, r.corner, r.side, r.side));
     }
 }
 

@@ -2,6 +2,7 @@
 // "2b", the editor's drawer, the import window's buttons, slider, view and
 // close box, with real picture files answered through the open dialog.
 #include "app/Application.h"
+#include "tests/support/VisibleWindows.h"
 #include "app/Tform_assist.h"
 #include "editor/ui/TForm2.h"
 #include "imaging/ui/CameraView.h"
@@ -52,14 +53,7 @@ struct ImageImport : ::testing::Test {
         app.showMainWindow();
         cam = &Form_camera->core;
     }
-    std::set<Window> visible() const
-    {
-        std::set<Window> v;
-        for (int i = 0; i < kWindowCount; ++i)
-            if (app.isWindowVisible(Window(i)))
-                v.insert(Window(i));
-        return v;
-    }
+    std::set<Window> visible() const { return test::visibleWindows(app); }
     QString save(const QString &name, const QImage &img)
     {
         const QString path = dir.filePath(name);
@@ -194,6 +188,13 @@ TEST_F(ImageImport, DragAndZoomByButtonsWheelAndPinch)
     static QPointingDevice *touch = QTest::createTouchDevice();
     QWidget *panel = Form_camera->ui->Panel1;
     const auto at = [&](int x) { return panel->mapTo(Form_camera, QPoint(x, 150)); };
+    // Two fingers dragged side by side keep their distance: a pan, no zoom.
+    QTest::touchEvent(Form_camera, touch).press(0, at(100)).press(1, at(200));
+    QTest::touchEvent(Form_camera, touch).move(0, at(160)).move(1, at(262));
+    QTest::touchEvent(Form_camera, touch).move(0, at(220)).move(1, at(318));
+    expectPlacement({30, -10, 730, 365});
+    QTest::touchEvent(Form_camera, touch).release(0, at(220)).release(1, at(318));
+
     QTest::touchEvent(Form_camera, touch).press(0, at(100)).press(1, at(200));
     expectPlacement({30, -10, 730, 365});
     QTest::touchEvent(Form_camera, touch).move(0, at(100)).move(1, at(240)); // +40

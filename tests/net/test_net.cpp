@@ -5,9 +5,12 @@
 #include "net/ShopAddress.h"
 #include "net/TypefaceService.h"
 #include "net/UrlEncoding.h"
+#include "tests/support/PngHeader.h"
 #include "tests/support/QtApp.h"
 
 #include <QBuffer>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QSettings>
@@ -192,9 +195,13 @@ TEST_F(TypefaceFetch, HtmlBodyWithSuccessIsUndecodable)
 TEST_F(TypefaceFetch, SilenceEndsWithTheTimeOut)
 {
     server.response.clear(); // accept, read, never answer
+    RequestPolicy policy = typefaceRequestPolicy();
+    policy.timeoutMs = 300; // the silence limit alone; the deadline stays at 60 s
     QElapsedTimer clock;
     clock.start();
-    const TypefaceImage r = fetch("syotaiimage2.php?sei=a&mei=&muki=&syotai=&size=210", 300);
+    const TypefaceImage r = fetchTypefaceImage(
+        client, "http://" + server.host().toLatin1() + "/syotaiimage2.php?sei=a&mei=&muki=&syotai=&size=210",
+        policy);
     EXPECT_EQ(r.outcome, TypefaceImage::Outcome::RequestFailed);
     EXPECT_EQ(r.status, 0);
     EXPECT_LT(clock.elapsed(), 20000); // it did end, long before the default 60 s
@@ -235,6 +242,154 @@ TEST(BlockingHttp, TimedOutFlagAndCookiesPerClient)
     const HttpResult r = first.get(url, shortWait);
     EXPECT_FALSE(r.isSuccess());
     EXPECT_TRUE(r.timedOut);
+}
+
+TEST_F(TypefaceFetch, DripFedPictureEndsAtTheDeadline)
+{
+    // One byte a second: each restarts the 60 s silence limit, so only the
+    // whole-exchange deadline (scaled down here) ends the request.
+    server.paced = ScriptedHttpServer::Paced{
+        "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 100000\r\n\r\n", 100000, 1000};
+    RequestPolicy policy = typefaceRequestPolicy();
+    ASSERT_EQ(policy.timeoutMs, 60000);
+    ASSERT_EQ(policy.deadlineMs, 60000);
+    policy.deadlineMs = 3500;
+    QElapsedTimer clock;
+    clock.start();
+    const TypefaceImage r = fetchTypefaceImage(
+        client, "http://" + server.host().toLatin1() + "/syotaiimage2.php?sei=a&mei=&muki=&syotai=&size=210",
+        policy);
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_EQ(r.outcome, TypefaceImage::Outcome::RequestFailed);
+    EXPECT_TRUE(r.image.isNull());
+    EXPECT_GE(elapsed, 3400);
+    EXPECT_LT(elapsed, 15000);
+    EXPECT_GE(server.bodyBytesSent, 3); // the bytes did keep coming
+}
+
+TEST_F(TypefaceFetch, HugeBodyIsAbortedPastTheCap)
+{
+    constexpr qint64 k300MB = 300ll << 20;
+    constexpr qint64 kCap = 4ll << 20; // "a few MB", far above any seal picture
+    struct Case {
+        const char *what;
+        QByteArray head;
+    };
+    const Case cases[] = {
+        {"declared length", "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: "
+                                + QByteArray::number(k300MB) + "\r\n\r\n"},
+        {"until the connection ends", "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n"},
+    };
+    const QByteArray url =
+        "http://" + server.host().toLatin1() + "/syotaiimage2.php?sei=a&mei=&muki=&syotai=&size=210";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        server.paced = ScriptedHttpServer::Paced{c.head, k300MB, 0};
+        server.bodyBytesSent = 0;
+        QElapsedTimer clock;
+        clock.start();
+        const TypefaceImage picture = fetchTypefaceImage(client, url, typefaceRequestPolicy());
+        EXPECT_EQ(picture.outcome, TypefaceImage::Outcome::RequestFailed);
+        EXPECT_TRUE(picture.image.isNull());
+
+        server.bodyBytesSent = 0;
+        const HttpResult http = client.get(QUrl::fromEncoded(url), typefaceRequestPolicy());
+        EXPECT_FALSE(http.isSuccess());
+        EXPECT_TRUE(http.bodyTooLarge);
+        EXPECT_TRUE(http.body.isEmpty());
+        // Aborted just past the cap, never anywhere near the whole body.
+        EXPECT_LE(http.bytesReceived, kCap + (1 << 20));
+        EXPECT_LT(server.bodyBytesSent, 64ll << 20);
+        EXPECT_LT(clock.elapsed(), 20000);
+    }
+}
+
+TEST(PictureGuard, OversizedHeaderIsRefusedBeforeDecoding)
+{
+    velisto::test::ensureGuiApp();
+    // The header alone: decoding would fail, refusing needs only the size.
+    const TypefaceImage huge = decodeTypefaceBody(velisto::test::pngHeaderOnly(9000, 9000));
+    EXPECT_EQ(huge.outcome, TypefaceImage::Outcome::Refused);
+    EXPECT_TRUE(huge.image.isNull());
+    EXPECT_EQ(decodeTypefaceBody(velisto::test::pngHeaderOnly(602, 601)).outcome, TypefaceImage::Outcome::Refused);
+    EXPECT_EQ(decodeTypefaceBody(velisto::test::pngHeaderOnly(601, 601)).outcome,
+              TypefaceImage::Outcome::Undecodable); // fits: decoded, and there is no image data
+    const TypefaceImage fits = decodeTypefaceBody(pngBytes(601));
+    EXPECT_EQ(fits.outcome, TypefaceImage::Outcome::Picture);
+    EXPECT_EQ(fits.image.size(), QSize(601, 601));
+}
+
+TEST(BlockingHttp, DefaultPolicyCapsTheBodyAtOneMegabyte)
+{
+    velisto::test::ensureGuiApp();
+    ScriptedHttpServer server;
+    BlockingHttpClient client;
+    const QUrl url(QStringLiteral("http://%1/upload/inzai2.php").arg(server.host()));
+    for (const qint64 size : {qint64(1048576), qint64(1048577)}) {
+        server.response = ScriptedHttpServer::reply("200 OK", "text/plain", QByteArray(size, 'a'));
+        const HttpResult r = client.get(url, {});
+        const bool fits = size == 1048576;
+        EXPECT_EQ(r.isSuccess(), fits) << size;
+        EXPECT_EQ(r.bodyTooLarge, !fits) << size;
+        EXPECT_EQ(r.body.size(), fits ? size : 0) << size;
+    }
+}
+
+TEST(BlockingHttp, EveryWayOutEndsTheBusyCursor)
+{
+    velisto::test::ensureGuiApp();
+    struct Way {
+        const char *what;
+        QByteArray response;
+        std::optional<ScriptedHttpServer::Paced> paced;
+        int timeoutMs, deadlineMs;
+        qint64 cap;
+        bool success, timedOut, tooLarge;
+    };
+    const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
+    const Way ways[] = {
+        {"success", ScriptedHttpServer::reply("200 OK", "text/plain", "fine"), {}, 5000, 5000, 1000,
+         true, false, false},
+        {"error status", ScriptedHttpServer::reply("500 Oops", "text/plain", "no"), {}, 5000, 5000, 1000,
+         false, false, false},
+        {"silence", {}, {}, 300, 60000, 1000, false, true, false},
+        {"dripping past the deadline", {}, ScriptedHttpServer::Paced{ok + "Content-Length: 50\r\n\r\n", 50, 200},
+         60000, 1000, 1000, false, true, false},
+        {"declared length past the cap", {}, ScriptedHttpServer::Paced{ok + "Content-Length: 5000\r\n\r\n", 5000, 0},
+         5000, 5000, 1000, false, false, true},
+        {"streamed body past the cap", {}, ScriptedHttpServer::Paced{ok + "Connection: close\r\n\r\n", 100000, 0},
+         5000, 5000, 1000, false, false, true},
+    };
+    for (const Way &w : ways) {
+        SCOPED_TRACE(w.what);
+        ScriptedHttpServer server;
+        server.response = w.response;
+        server.paced = w.paced;
+        BlockingHttpClient client;
+        RequestPolicy policy;
+        policy.timeoutMs = w.timeoutMs;
+        policy.deadlineMs = w.deadlineMs;
+        policy.maxBodyBytes = w.cap;
+        ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        const HttpResult r = client.get(QUrl(QStringLiteral("http://%1/x").arg(server.host())), policy);
+        EXPECT_EQ(r.isSuccess(), w.success);
+        EXPECT_EQ(r.timedOut, w.timedOut);
+        EXPECT_EQ(r.bodyTooLarge, w.tooLarge);
+        EXPECT_EQ(r.errorText.isEmpty(), w.success);
+        ASSERT_EQ(server.cursorsAtRequest.size(), 1);
+        EXPECT_EQ(server.cursorsAtRequest[0], int(Qt::WaitCursor));
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+    // No server at all: the cursor is restored too.
+    quint16 port = 0;
+    {
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost, 0);
+        port = closed.serverPort();
+    }
+    BlockingHttpClient client;
+    EXPECT_FALSE(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(port)), {}).responded);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 } // namespace

@@ -61,6 +61,22 @@ TEST_F(Rings, SquareTenPointFive)
     EXPECT_EQ(s.BmpAryInzai(20, 20), 0);
     EXPECT_EQ(s.BmpAryInzai(35, 35), 1);
     EXPECT_EQ(s.BmpAryWaku(35, 35), 0);
+
+    // The corner arcs: outer radius 15 about offset (15, 15), inner radius 5,
+    // and about (N - 15, N - 15) at the far corner (N = 210); the cells on
+    // either side of each arc, worked out from the pixel centres.
+    struct Cell { int x, y, material, frame; };
+    const Cell cells[] = {
+        {24, 24, 1, 1},   {23, 24, 0, 0},   {21, 28, 1, 1},   {21, 27, 0, 0}, // outer arc
+        {30, 30, 1, 1},   {31, 31, 1, 0},   {32, 30, 1, 1},   {33, 30, 1, 0}, // inner arc
+        {31, 32, 1, 0},   {34, 30, 1, 0},
+        {225, 225, 1, 1}, {226, 225, 0, 0}, {219, 219, 1, 1}, {218, 218, 1, 0}, // far corner
+        {217, 219, 1, 1}, {216, 219, 1, 0},
+    };
+    for (const Cell &c : cells) {
+        EXPECT_EQ(s.BmpAryInzai(c.x, c.y), c.material) << c.x << "," << c.y;
+        EXPECT_EQ(s.BmpAryWaku(c.x, c.y), c.frame) << c.x << "," << c.y;
+    }
 }
 
 TEST_F(Rings, SquareIsSymmetricAndIgnoresItsOtherArguments)

@@ -249,10 +249,8 @@ TEST(DesignText, LettersByInkFrameAndBlank)
         s.BmpAryInzai(i, 1) = rows[i].material;
     }
     const QStringList lines = bmptostr(s);
-    ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines[0], "bbbbbbbb");
-    EXPECT_EQ(lines[1], "gkyrlblb");
-    EXPECT_EQ(lines.join('\n').count('\n'), 2);
+    // One line per row, each its letters alone: the memo joins them.
+    EXPECT_EQ(lines, (QStringList{"bbbbbbbb", "gkyrlblb", "bbbbbbbb"}));
 }
 
 TEST(DesignText, RoundSealOfSide250)

@@ -4,6 +4,8 @@
 #include "raster/SealSizes.h"
 
 #include <clocale>
+#include <cstdlib>
+#include <string>
 #include <gtest/gtest.h>
 
 using namespace velisto;
@@ -69,13 +71,17 @@ TEST(SealSizes, Ladder)
 
 TEST(SealSizes, LabelsReadWithAPointWhateverTheLocale)
 {
+    // A locale that writes numbers with a comma (installed by locales-all).
     const char *old = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = old ? old : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-        std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+    struct Restore {
+        std::string saved;
+        ~Restore() { std::setlocale(LC_NUMERIC, saved.c_str()); }
+    } restore{old ? old : "C"};
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "the de_DE.UTF-8 locale is not installed";
+    ASSERT_EQ(std::strtod("13,5", nullptr), 13.5) << "the locale reads a comma";
     EXPECT_EQ(sizeMm(QStringLiteral("13.5")), 13.5);
     EXPECT_EQ(sizeMm(QStringLiteral("角10.5")), 10.5);
-    std::setlocale(LC_NUMERIC, saved.c_str());
+    std::setlocale(LC_NUMERIC, restore.saved.c_str());
     EXPECT_THROW(sizeMm(QStringLiteral("13,5")), std::runtime_error);
 }
 

@@ -10,10 +10,12 @@
 #include "tests/support/LocalShop.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -178,6 +180,81 @@ TEST_F(ShopProcess, MalformedOrderIsRefused)
     EXPECT_EQ(r.status, 400);
     EXPECT_TRUE(r.body.contains("row 520")) << r.body.constData();
     EXPECT_EQ(client.get(url(QStringLiteral("upload/strtoimg2.php")), {}).status, 405);
+}
+
+TEST_F(ShopProcess, BodyPastOneMegabyteIs413)
+{
+    // A body of exactly the limit is read (and refused as an order);
+    // one byte more is refused unread.
+    struct Case {
+        qsizetype bytes;
+        int status;
+    };
+    for (const Case c : {Case{1048576, 400}, Case{1048577, 413}}) {
+        const HttpResult r = client.post(url(QStringLiteral("upload/strtoimg2.php")),
+                                         "application/x-www-form-urlencoded", QByteArray(c.bytes, 'a'), {});
+        EXPECT_TRUE(r.responded) << c.bytes << r.errorText.toStdString();
+        EXPECT_EQ(r.status, c.status) << c.bytes;
+    }
+    // The server goes on serving.
+    EXPECT_TRUE(client.get(url(QStringLiteral("upload/inzai2.php")), {}).isSuccess());
+}
+
+TEST_F(ShopProcess, HalfFinishedRequestsAreClosed)
+{
+    const quint16 port = quint16(host.section(QLatin1Char(':'), 1).toUInt());
+    const QByteArray halves[] = {
+        "GET /upload/inzai2.php HTTP/1.1\r\nHost: 127.0.0.1\r\n", // the header never ends
+        "POST /upload/strtoimg2.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\nsize=ka", // nor the body
+    };
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (const QByteArray &half : halves) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(socket->waitForConnected(5000));
+        socket->write(half);
+        ASSERT_TRUE(socket->waitForBytesWritten(5000));
+        sockets.push_back(std::move(socket));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    // Meanwhile every other request is answered.
+    EXPECT_TRUE(client.get(url(QStringLiteral("upload/inzai2.php")), {}).isSuccess());
+    EXPECT_LT(clock.elapsed(), 2000);
+    for (auto &socket : sockets) {
+        QDeadlineTimer deadline(15000);
+        while (socket->state() != QAbstractSocket::UnconnectedState && !deadline.hasExpired())
+            socket->waitForDisconnected(int(std::max<qint64>(1, deadline.remainingTime())));
+        EXPECT_EQ(socket->state(), QAbstractSocket::UnconnectedState);
+        EXPECT_FALSE(socket->readAll().contains(" 200 "));
+    }
+    EXPECT_LT(clock.elapsed(), 15000);
+    newLogLines();
+}
+
+TEST_F(ShopProcess, LogLineKeepsPercentEscapes)
+{
+    newLogLines();
+    struct Case {
+        const char *target;
+        int status;
+    };
+    const Case cases[] = {{"upload%2Finzai2.php", 200},
+                          {"syotaiimage2.php?sei=%E5%B1%B1&mei=&muki=tate&syotai=%2F&size=210", 400}};
+    for (const Case &c : cases) {
+        const HttpResult r = client.get(QUrl::fromEncoded(typefaceBaseUrl(host).toLatin1() + c.target), {});
+        ASSERT_EQ(r.status, c.status) << c.target;
+        QList<QByteArray> lines;
+        QDeadlineTimer deadline(5000);
+        while (lines.isEmpty() && !deadline.hasExpired())
+            lines = newLogLines();
+        ASSERT_EQ(lines.size(), 1) << c.target;
+        const QRegularExpression expected(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ 127\\.0\\.0\\.1 GET %1 %2 %3$")
+                .arg(QRegularExpression::escape(QLatin1Char('/') + QLatin1String(c.target)),
+                     QString::number(c.status), QString::number(r.body.size())));
+        EXPECT_TRUE(expected.match(QString::fromUtf8(lines[0])).hasMatch()) << lines[0].constData();
+    }
 }
 
 } // namespace

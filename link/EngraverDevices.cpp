@@ -1,0 +1,37 @@
+#include "link/EngraverDevices.h"
+
+#include "link/BluetoothLink.h"
+#include "link/SerialLink.h"
+
+#include <QSettings>
+
+namespace velisto::link {
+
+QString engraverDevicePath()
+{
+    const QString fromEnvironment = qEnvironmentVariable(kEngraverDeviceVariable).trimmed();
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    return QSettings().value(QLatin1String(kEngraverDeviceSetting)).toString().trimmed();
+}
+
+DeviceSearch searchDevices()
+{
+    const QString path = engraverDevicePath();
+    if (path.isEmpty())
+        return searchBlueZ();
+    DeviceSearch result;
+    result.adapterOn = true;
+    result.adapterName = QStringLiteral("serial");
+    result.devices << PairedDevice{path, QString(), path};
+    return result;
+}
+
+std::unique_ptr<ByteLink> openLink(const PairedDevice &device)
+{
+    if (!device.serialPath.isEmpty())
+        return std::make_unique<SerialLink>(device.serialPath);
+    return std::make_unique<BluetoothLink>(device.address);
+}
+
+} // namespace velisto::link

@@ -1,0 +1,186 @@
+#include "link/LineInterpreter.h"
+
+#include "platform/Platform.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace velisto::link {
+
+namespace {
+
+[[noreturn]] void notANumber(QStringView text)
+{
+    throw VelistoError(QStringLiteral("'%1' は浮動小数点数ではありません").arg(text.toString()));
+}
+
+// 1-based position of the first capital letter, 0 when absent.
+qsizetype wordPos(const QString &line, QChar c) { return line.indexOf(c) + 1; }
+
+} // namespace
+
+double wordNumber(QStringView text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b] == QLatin1Char(' '))
+        ++b;
+    while (e > b && text[e - 1] == QLatin1Char(' '))
+        --e;
+    char buf[64];
+    const qsizetype n = e - b;
+    if (n == 0 || n >= qsizetype(sizeof buf))
+        notANumber(text);
+    qsizetype k = 0;
+    bool digit = false;
+    for (qsizetype i = b; i < e; ++i) {
+        const char16_t u = text[i].unicode();
+        if (u >= '0' && u <= '9')
+            digit = true;
+        else if (!(u == '.' || u == '+' || u == '-' || u == 'e' || u == 'E'))
+            notANumber(text);
+        buf[k++] = char(u);
+    }
+    // from_chars takes no '+' and reads "inf"/"nan", which the check above keeps out.
+    const char *p = buf;
+    const char *end = buf + k;
+    if (*p == '+') {
+        ++p;
+        if (p < end && (*p == '-' || *p == '+'))
+            notANumber(text);
+    }
+    if (!digit)
+        notANumber(text);
+    double v = 0;
+    const auto [stop, ec] = std::from_chars(p, end, v);
+    if (ec != std::errc() || stop != end)
+        notANumber(text);
+    return v;
+}
+
+LineReading readLine(const QString &line, MachinePosition &pos, bool negateX)
+{
+    LineReading r;
+    r.previous = pos;
+    const qsizetype pX = wordPos(line, QLatin1Char('X'));
+    const qsizetype pY = wordPos(line, QLatin1Char('Y'));
+    const qsizetype pZ = wordPos(line, QLatin1Char('Z'));
+    const qsizetype pF = wordPos(line, QLatin1Char('F'));
+    const qsizetype len = line.size();
+    // The word's text: from behind its letter up to just before `stop` (1-based).
+    const auto word = [&](qsizetype p, qsizetype stop) {
+        return QStringView(line).mid(p, stop - 1 - p);
+    };
+    if (pX > 0) {
+        const qsizetype stop = pY > pX ? pY : pF > pX ? pF : len + 1;
+        pos.X = wordNumber(word(pX, stop));
+        if (negateX)
+            pos.X = -pos.X;
+    }
+    if (pY > 0)
+        pos.Y = wordNumber(word(pY, pZ > pY ? pZ : pF > pY ? pF : len + 1));
+    if (pZ > 0)
+        pos.Z = wordNumber(word(pZ, pF > pZ ? pF : len + 1));
+    if (pF > 0)
+        pos.F = wordNumber(word(pF, pZ > pF ? pZ : len + 1));
+    r.current = pos;
+    r.feed = line.startsWith(QLatin1String("G00")) ? 1000.0 : pos.F;
+    const double dx = pos.X - r.previous.X, dy = pos.Y - r.previous.Y, dz = pos.Z - r.previous.Z;
+    r.seconds = segmentTime(std::sqrt(dx * dx + dy * dy + dz * dz), r.feed);
+    return r;
+}
+
+std::optional<QRgb> colourMarker(const QString &line)
+{
+    if (!line.startsWith(QLatin1Char('(')))
+        return std::nullopt;
+    QRgb c = 0xFF00FF00;
+    if (line.size() >= 2) {
+        switch (line[1].unicode()) {
+        case '2': c = 0xFFFFFF00; break;
+        case '3': case '6': c = 0xFF0000FF; break;
+        default: break; // "(1", "(4", "(5" and others: green
+        }
+    }
+    return c;
+}
+
+double segmentTime(double d, double feed)
+{
+    if (d == 0)
+        return 0;
+    const double a = 500.0;
+    const double tA = (feed / 60.0) / a;
+    const double dA = 2.0 * (0.5 * a * tA * tA);
+    if (d > dA)
+        return (d - dA) / feed * 60.0 + 2.0 * tA;
+    return 2.0 * std::sqrt((2.0 * (d / 2.0)) / a);
+}
+
+QPoint previewPixel(double x, double y, int h, double sizeMm, double angleDegrees)
+{
+    const double phi = angleDegrees * 3.1415928 / (-180.0);
+    const double c = std::cos(phi), s = std::sin(phi);
+    const double xr = c * x - s * y;
+    const double yr = s * x + c * y;
+    return QPoint(int(std::nearbyint(h / 2.0 - h * xr / sizeMm)), int(std::nearbyint(h / 2.0 - h * yr / sizeMm)));
+}
+
+void drawSegment(QImage &image, QPoint a, QPoint b, QRgb argb)
+{
+    // Bytes R, G, B, A in memory.
+    const uchar px[4] = {uchar(qRed(argb)), uchar(qGreen(argb)), uchar(qBlue(argb)), uchar(qAlpha(argb))};
+    const int w = image.width(), h = image.height();
+    if (w == 0 || h == 0)
+        return;
+    int x0 = a.x(), y0 = a.y();
+    const int x1 = b.x(), y1 = b.y();
+    // A line far outside the bitmap costs nothing.
+    if ((x0 < 0 && x1 < 0) || (y0 < 0 && y1 < 0) || (x0 >= w && x1 >= w) || (y0 >= h && y1 >= h))
+        return;
+    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    uchar *bits = image.bits();
+    const qsizetype bpl = image.bytesPerLine();
+    for (;;) {
+        if (x0 >= 0 && y0 >= 0 && x0 < w && y0 < h)
+            std::memcpy(bits + y0 * bpl + x0 * 4, px, 4);
+        if (x0 == x1 && y0 == y1)
+            break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
+    }
+}
+
+QString minutesSeconds(double seconds)
+{
+    const long long r = std::llrint(seconds);
+    return QString::number(r / 60) + QStringLiteral("分") + QString::number(r % 60) + QStringLiteral("秒");
+}
+
+QString progressText(double elapsed, double total, double estimate)
+{
+    double r, remaining;
+    if (total > elapsed) {
+        r = elapsed / estimate;
+        remaining = (1 - r) * estimate;
+    } else {
+        r = total / estimate;
+        remaining = total > 0 ? (1 - r) * estimate * elapsed / total : (1 - r) * estimate;
+    }
+    return QString::number(std::llrint(100 * r)) + QStringLiteral("%完了\u3000彫刻時間\uFF1A") + minutesSeconds(elapsed)
+        + QStringLiteral(" 残り時間\uFF1A") + minutesSeconds(remaining);
+}
+
+QString previewTimeText(double total) { return QStringLiteral("彫刻時間\uFF1A") + minutesSeconds(total) + QLatin1Char(' '); }
+
+} // namespace velisto::link

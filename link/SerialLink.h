@@ -1,0 +1,28 @@
+#pragma once
+// The link over a serial device: a bound rfcomm device, a USB engraver or
+// the pseudo-terminal of velisto-engraver.
+#include "link/ByteLink.h"
+
+#include <QSerialPort>
+#include <memory>
+
+namespace velisto::link {
+
+class SerialLink : public ByteLink {
+public:
+    // Opens the device (115200 baud, 8N1, no flow control); throws LinkError.
+    explicit SerialLink(const QString &devicePath);
+    ~SerialLink() override;
+
+    void send(const QByteArray &bytes) override;
+    QByteArray receive(int waitMs) override;
+    void close() override;
+    bool isOpen() const override;
+
+private:
+    [[noreturn]] void dropped(const QString &what);
+    std::unique_ptr<QSerialPort> port_;
+    QString path_;
+};
+
+} // namespace velisto::link

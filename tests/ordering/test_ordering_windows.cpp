@@ -1,0 +1,346 @@
+// The material window and the order through the web view, against the
+// local shop server, as the user goes through the windows.
+#include "app/Application.h"
+#include "app/Tform_assist.h"
+#include "editor/ui/TForm2.h"
+#include "ordering/ui/TForm3.h"
+#include "ordering/ui/TForm_inzaiselect.h"
+#include "ordering/ui/WebView.h"
+#include "platform/Forms.h"
+#include "raster/SealSizes.h"
+#include "tests/net/ScriptedHttpServer.h"
+#include "tests/support/DesignFixture.h"
+#include "tests/support/LocalShop.h"
+#include "tests/support/RecordingPlatform.h"
+#include "ui_TForm2.h"
+#include "ui_TForm3.h"
+#include "ui_TForm_inzaiselect.h"
+#include "ui_Tform_assist.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+using namespace velisto;
+
+namespace {
+
+// Before the application object of the test program exists.
+const bool kWebEngineReady = [] {
+    ordering::prepareWebEngine();
+    return true;
+}();
+
+struct ShopHost {
+    explicit ShopHost(const QString &host) { qputenv("VELISTO_SHOP_HOST", host.toUtf8()); }
+    ~ShopHost() { qunsetenv("VELISTO_SHOP_HOST"); }
+};
+
+struct OrderingWindows : ::testing::Test {
+    test::RecordingPlatform platform;
+    Application app;
+    void start(const QString &shopHost)
+    {
+        host = std::make_unique<ShopHost>(shopHost);
+        app.createForms();
+        app.showMainWindow();
+    }
+    std::unique_ptr<ShopHost> host;
+
+    // A scripted shop that answers every request with `status` and `body`
+    // (silent when `status` is empty), and the windows started against it.
+    test::ScriptedHttpServer &startScripted(const QByteArray &status, const QByteArray &body)
+    {
+        test::ensureGuiApp();
+        scripted = std::make_unique<test::ScriptedHttpServer>();
+        if (!status.isEmpty())
+            scripted->response = test::ScriptedHttpServer::reply(status, "text/html", body);
+        start(scripted->host());
+        return *scripted;
+    }
+    std::unique_ptr<test::ScriptedHttpServer> scripted;
+
+    bool visible(Window w) const { return app.isWindowVisible(w); }
+
+    static QString pageHtml(QWebEngineView *view)
+    {
+        QString html;
+        bool done = false;
+        view->page()->toHtml([&](const QString &h) {
+            html = h;
+            done = true;
+        });
+        for (int i = 0; i < 300 && !done; ++i)
+            QTest::qWait(50);
+        return html;
+    }
+};
+
+// The last entry of the code and size key.
+int indexOfEntry(const TForm_inzaiselect *f, const QString &code, const QString &key)
+{
+    for (int i = int(f->lister.entries.size()) - 1; i >= 0; --i)
+        if (f->lister.entries[i].code == code && f->lister.entries[i].sizeKey == key)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+TEST_F(OrderingWindows, MaterialWindowFetchesTheShopListAndSetsTheDesignSize)
+{
+    test::LocalShop shop;
+    ASSERT_TRUE(shop.start()) << shop.log.toStdString();
+    start(shop.host);
+    auto &ui = *Form_inzaiselect->ui;
+    EXPECT_EQ(Form_inzaiselect->windowTitle(), "印材の選択");
+    EXPECT_EQ(ui.ComboBox1->count(), 10);
+    EXPECT_EQ(Form2->core.design.width(), 250);
+
+    form_assist->ui->Button1->click(); // "1b.印材サイズを決める"
+    EXPECT_TRUE(visible(Window::Material));
+    EXPECT_FALSE(visible(Window::Main));
+    EXPECT_EQ(ui.ComboBox1->currentText(), "10.5mm");
+    EXPECT_TRUE(ui.CheckBox1->isHidden());
+
+    ui.Button2->click(); // "印材と価格を表示"
+    EXPECT_TRUE(platform.messages.isEmpty()) << platform.messages.join("\n").toStdString();
+    EXPECT_GT(ui.ComboBox1->count(), 10);
+    EXPECT_EQ(ui.ComboBox2->count(), ui.ComboBox1->count());
+    EXPECT_EQ(ui.ComboBox3->count(), ui.ComboBox1->count());
+    EXPECT_TRUE(ui.Button2->isHidden());
+    EXPECT_FALSE(ui.CheckBox1->isHidden());
+    EXPECT_EQ(ui.ComboBox1->currentIndex(), 0);
+
+    // "説明を表示" shows the selected material's explanation page, and the
+    // page follows the selection while it is ticked.
+    const QString explanation = "http://" + shop.host + "/upload/inzai2.php?sozai=";
+    ui.CheckBox1->click();
+    EXPECT_EQ(ui.WebBrowser1->url().toString(), explanation + "aka");
+
+    // The user picks black buffalo, square 15 mm, and closes.
+    const int kuro = indexOfEntry(Form_inzaiselect, "kuro", "角15");
+    ASSERT_GT(kuro, 9);
+    EXPECT_TRUE(ui.ComboBox1->itemText(kuro).startsWith("黒水牛 角15mm"));
+    ui.ComboBox1->setCurrentIndex(kuro);
+    EXPECT_EQ(ui.WebBrowser1->url().toString(), explanation + "kuro");
+    EXPECT_EQ(ui.ComboBox2->currentText(), "kuro");
+    EXPECT_EQ(ui.ComboBox3->currentText(), "角15");
+    ui.Button1->click(); // "閉じる"
+    EXPECT_TRUE(visible(Window::Main));
+    EXPECT_FALSE(visible(Window::Material));
+    EXPECT_EQ(Form2->core.Panel7.ComboBox2, 11);
+    EXPECT_EQ(Form2->core.design.width(), 340);
+    EXPECT_TRUE(Form2->core.kakumaru_hanbetsu());
+    EXPECT_TRUE(platform.messages.contains("画像サイズを250から340に変更しました。"));
+    EXPECT_EQ(Form_inzaiselect->chosenMaterial().code, "kuro");
+
+    // The built-in "10.5mm" of "aka" on a square 15 mm design: activation
+    // moves to the same material at the design's size.
+    // The shop lists that combination after the built-in one: the last wins.
+    ui.ComboBox1->setCurrentIndex(0);
+    form_assist->ui->Button1->click();
+    EXPECT_EQ(ui.ComboBox1->currentIndex(), indexOfEntry(Form_inzaiselect, "aka", "角15"));
+    EXPECT_GT(ui.ComboBox1->currentIndex(), 9);
+    EXPECT_EQ(ui.ComboBox2->currentText(), "aka");
+    EXPECT_EQ(ui.ComboBox3->currentText(), "角15");
+}
+
+TEST_F(OrderingWindows, KeysThatNameNoSizeAndEntriesWithoutACode)
+{
+    // "ab 10mm" and "ab 9mm" name no size of the list; "ab 12mm" has no code.
+    test::ScriptedHttpServer &shop = startScripted("200 OK", "ab 10mm:aka:10,ab 9mm:aka:9,ab 12mm::12,\r\n");
+    auto &ui = *Form_inzaiselect->ui;
+    test::paintDesign(Form2->core.design, 340, true, [](int, int) { return false; });
+    Form2->core.Panel7.ComboBox2 = 11;
+    form_assist->ui->Button1->click();
+    ui.Button2->click();
+    ASSERT_EQ(ui.ComboBox1->count(), 13);
+
+    for (int entry : {10, 11}) {
+        SCOPED_TRACE(entry);
+        form_assist->ui->Button1->click();
+        ui.ComboBox1->setCurrentIndex(entry);
+        ui.Button1->click(); // the size index stays; the design is brought to it all the same
+        EXPECT_EQ(Form2->core.Panel7.ComboBox2, 11);
+        EXPECT_EQ(Form2->core.design.width(), 340);
+        EXPECT_TRUE(Form2->core.waku_hanbetsu());
+        EXPECT_TRUE(visible(Window::Main));
+        EXPECT_EQ(Form_inzaiselect->chosenMaterial().code, "aka");
+    }
+
+    // With "説明を表示" ticked, choosing the entry without a code loads
+    // nothing; ticking the box again loads the page with an empty code.
+    form_assist->ui->Button1->click();
+    ui.ComboBox1->setCurrentIndex(0);
+    ui.CheckBox1->click();
+    const QString explanation = "http://" + shop.host() + "/upload/inzai2.php?sozai=";
+    EXPECT_EQ(ui.WebBrowser1->url().toString(), explanation + "aka");
+    ui.ComboBox1->setCurrentIndex(12);
+    EXPECT_EQ(ui.WebBrowser1->url().toString(), explanation + "aka");
+    ui.CheckBox1->click(); // unticked: nothing changes
+    EXPECT_EQ(ui.WebBrowser1->url().toString(), explanation + "aka");
+    ui.CheckBox1->click();
+    EXPECT_EQ(ui.WebBrowser1->url().toString(), explanation);
+    EXPECT_EQ(Form_inzaiselect->chosenMaterial().code, "");
+    EXPECT_TRUE(Form_inzaiselect->chosenMaterial().selected);
+}
+
+TEST_F(OrderingWindows, FailedFetchKeepsTheButtonAndTheList)
+{
+    startScripted("503 Service Unavailable", "<html>ab:c:12,</html>");
+    form_assist->ui->Button1->click();
+    Form_inzaiselect->ui->Button2->click();
+    ASSERT_EQ(platform.messages.size(), 1);
+    EXPECT_TRUE(platform.messages[0].contains("503"));
+    EXPECT_EQ(Form_inzaiselect->ui->ComboBox1->count(), 10);
+    EXPECT_FALSE(Form_inzaiselect->ui->Button2->isHidden());
+    EXPECT_TRUE(Form_inzaiselect->ui->CheckBox1->isHidden());
+    EXPECT_TRUE(visible(Window::Material));
+}
+
+TEST_F(OrderingWindows, OrderThroughTheWebViewReachesTheShopAndTheCart)
+{
+    test::LocalShop shop;
+    ASSERT_TRUE(shop.start()) << shop.log.toStdString();
+    start(shop.host);
+    // A round 12 mm design with a band of ink across its middle.
+    test::paintDesign(Form2->core.design, 280, false, [](int x, int y) { return y > 120 && y < 160 && x > 60 && x < 220; });
+    Form2->core.Panel7.ComboBox2 = 2;
+
+    form_assist->ui->Button7->click(); // "5.データをアップロードし、彫刻を申し込む"
+    EXPECT_TRUE(visible(Window::Editor));
+    EXPECT_FALSE(visible(Window::Main));
+    ASSERT_EQ(platform.messages.size(), 1);
+    EXPECT_EQ(platform.messages[0],
+              "彫刻の際、細い線は切れてしまう場合があります。よろしければ彫刻申込ボタンを押してください");
+    EXPECT_EQ(Form2->core.design.previewmode, 1);
+    EXPECT_FALSE(Form2->ui->Button58->isHidden());
+    EXPECT_EQ(Form2->ui->Button58->text(), "彫刻申込");
+    EXPECT_EQ(Form2->ui->Button58->width(), Form2->width() / 2);
+
+    QWebEngineView *view = Form3->ui->WebBrowser1;
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    Form2->ui->Button58->click(); // "彫刻申込"
+    EXPECT_EQ(platform.messages.size(), 1) << platform.messages.join("\n").toStdString();
+    EXPECT_TRUE(visible(Window::WebPage));
+    EXPECT_FALSE(visible(Window::Editor));
+    EXPECT_EQ(Form2->core.design.previewmode, 0);
+    EXPECT_TRUE(Form2->ui->Button58->isHidden());
+    const QString page = QDir(platform.downloadsDir()).filePath("test.html");
+    EXPECT_TRUE(QFile::exists(page));
+    EXPECT_EQ(view->url(), QUrl::fromLocalFile(page));
+
+    ASSERT_TRUE(loaded.wait(60000));
+    EXPECT_TRUE(loaded.takeFirst().at(0).toBool());
+    EXPECT_TRUE(pageHtml(view).contains("版下データの転送"));
+
+    // The local page cannot read another local file.
+    const QString secret = QDir(platform.downloadsDir()).filePath("secret.txt");
+    {
+        QFile f(secret);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("secret");
+    }
+    QVariant read;
+    view->page()->runJavaScript(
+        "(function() { try { var x = new XMLHttpRequest(); x.open('GET', '"
+            + QUrl::fromLocalFile(secret).toString(QUrl::FullyEncoded)
+            + "', false); x.send(); return x.responseText; } catch (e) { return 'refused'; } })()",
+        [&](const QVariant &v) { read = v; });
+    for (int i = 0; i < 300 && !read.isValid(); ++i)
+        QTest::qWait(50);
+    EXPECT_EQ(read.toString(), "refused");
+
+    // The user presses "データ送信"; the shop's answer shows in the same view.
+    view->page()->runJavaScript("document.querySelector('input[type=submit]').click();");
+    ASSERT_TRUE(loaded.wait(60000));
+
+    EXPECT_TRUE(loaded.takeFirst().at(0).toBool());
+    EXPECT_TRUE(pageHtml(view).contains("ご注文を承りました"));
+
+    // The shop stored the same pixels: ink, frame and blank read back alike.
+    QImage stored(QDir(shop.dataDir.path()).filePath("orders/1.png"));
+    ASSERT_FALSE(stored.isNull());
+    stored = stored.convertToFormat(QImage::Format_RGBA8888);
+    const QImage &design = Form2->core.design.bmp1;
+    ASSERT_EQ(stored.size(), design.size());
+    int differing = 0, ink = 0;
+    for (int y = 0; y < design.height(); ++y)
+        for (int x = 0; x < design.width(); ++x) {
+            const QColor a = design.pixelColor(x, y), b = stored.pixelColor(x, y);
+            ink += a.green() > 128;
+            differing += (a.green() > 128) != (b.green() > 128) || (a.red() > 128) != (b.red() > 128)
+                || (a.blue() < 128) != (b.blue() < 128);
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(ink, 159 * 39 / 2);
+    QFile index(QDir(shop.dataDir.path()).filePath("orders.tsv"));
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    const QByteArray line = index.readAll();
+    EXPECT_TRUE(line.contains("\taka\t")) << line.toStdString();
+    EXPECT_TRUE(line.contains("\t12\t")) << line.toStdString();
+
+    Form3->ui->Button1->click(); // "閉じる": back to the main window
+    EXPECT_TRUE(visible(Window::Main));
+    EXPECT_FALSE(visible(Window::WebPage));
+    EXPECT_FALSE(visible(Window::Editor));
+
+    // "6.ショッピングカートを確認する": the cart of this run lists the order.
+    form_assist->ui->Button9->click();
+    EXPECT_TRUE(visible(Window::WebPage));
+    EXPECT_FALSE(visible(Window::Main));
+    EXPECT_EQ(view->url().toString(), "http://" + shop.host + "/acart/setcook.cgi");
+    ASSERT_TRUE(loaded.wait(60000));
+    const QString cart = pageHtml(view);
+    EXPECT_TRUE(cart.contains("<td>1</td>")) << cart.toStdString();
+    EXPECT_TRUE(cart.contains("data:image/png;base64,"));
+}
+
+TEST_F(OrderingWindows, ShopErrorOnTheFragmentStaysInTheEditor)
+{
+    startScripted("500 Internal Server Error", "<p>down</p>");
+    form_assist->ui->Button7->click();
+    Form2->ui->Button58->click();
+    ASSERT_EQ(platform.messages.size(), 2);
+    EXPECT_TRUE(platform.messages[1].contains("500"));
+    EXPECT_TRUE(visible(Window::Editor));
+    EXPECT_FALSE(visible(Window::WebPage));
+    EXPECT_TRUE(Form2->ui->Button58->isHidden());
+    EXPECT_EQ(Form2->core.design.previewmode, 0);
+    EXPECT_FALSE(QFile::exists(QDir(platform.downloadsDir()).filePath("test.html")));
+}
+
+TEST_F(OrderingWindows, DrawerEntriesOpenTheMaterialWindowAndTheOrderPreview)
+{
+    test::ScriptedHttpServer &shop = startScripted("", "");
+    form_assist->ui->Button11->click(); // "3.データを加工・修正する"
+    auto drawer = [](const char *name) { return Form2->drawerButton(name); };
+    Form2->ui->SpeedButton1->click();
+    drawer("Button21")->click(); // "字入れ" page
+    ASSERT_TRUE(drawer("Button12")->isEnabled());
+    drawer("Button12")->click(); // "印材の選択"
+    EXPECT_TRUE(visible(Window::Material));
+    EXPECT_FALSE(visible(Window::Editor));
+    Form_inzaiselect->close(); // close box: back to the main window, nothing applied
+    EXPECT_TRUE(visible(Window::Main));
+    EXPECT_FALSE(visible(Window::Material));
+
+    form_assist->ui->Button11->click();
+    Form2->ui->SpeedButton1->click();
+    drawer("Button24")->click(); // "彫刻"
+    ASSERT_TRUE(drawer("Button53")->isEnabled());
+    drawer("Button53")->click(); // "彫刻依頼"
+    EXPECT_FALSE(Form2->core.drawer.Panel14Visible);
+    EXPECT_EQ(Form2->core.design.previewmode, 1);
+    EXPECT_FALSE(Form2->ui->Button58->isHidden());
+    // "閉じる" leaves the order preview for the main window without ordering.
+    Form2->ui->Button16->click();
+    EXPECT_TRUE(visible(Window::Main));
+    EXPECT_EQ(Form2->core.design.previewmode, 0);
+    EXPECT_TRUE(shop.requests.isEmpty());
+}
