@@ -46,14 +46,19 @@ struct Shop {
     }
 };
 
+// Every name in a folder, hidden ones too.
+QStringList entriesOf(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
 bool onlyOrderFiles(const QString &dataDir)
 {
-    const QStringList top = QDir(dataDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    const QStringList top = entriesOf(dataDir);
     for (const QString &name : top)
         if (name != QLatin1String("orders.tsv") && name != QLatin1String("orders"))
             return false;
-    const QStringList pictures =
-        QDir(dataDir + QStringLiteral("/orders")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    const QStringList pictures = entriesOf(dataDir + QStringLiteral("/orders"));
     for (const QString &name : pictures) {
         bool ok = false;
         if (!name.endsWith(QLatin1String(".png")) || name.chopped(4).toInt(&ok) <= 0 || !ok)
@@ -102,9 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             fuzz::check(!cartFromCookie(value.left(value.indexOf(';'))).isEmpty(), "a cart id of 32 hex digits");
         }
 
-    const QStringList beside =
-        QDir(shop.root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    fuzz::check(beside == QStringList{QStringLiteral("data")}, "nothing written beside the data folder");
+    fuzz::check(entriesOf(shop.root.path()) == QStringList{QStringLiteral("data")},
+                "nothing written beside the data folder");
     fuzz::check(onlyOrderFiles(shop.dataDir()), "only the index and order pictures in the data folder");
     return 0;
 }
