@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +19,19 @@ namespace {
 
 // 1-based position of the first capital letter, 0 when absent.
 qsizetype wordPos(const QString &line, QChar c) { return line.indexOf(c) + 1; }
+
+// Far beyond any preview bitmap, yet small enough that the line drawing's
+// differences stay well within int.
+constexpr int kFarPixel = 1 << 28;
+
+// A pixel coordinate for any number a program's words give: points too far
+// out (or no number at all) sit at the far edge on their side.
+int pixelCoordinate(double v)
+{
+    if (std::isnan(v))
+        return kFarPixel;
+    return int(std::nearbyint(std::clamp(v, -double(kFarPixel), double(kFarPixel))));
+}
 
 } // namespace
 
@@ -124,7 +138,7 @@ QPoint previewPixel(double x, double y, int h, double sizeMm, double angleDegree
     const double c = std::cos(phi), s = std::sin(phi);
     const double xr = c * x - s * y;
     const double yr = s * x + c * y;
-    return QPoint(int(std::nearbyint(h / 2.0 - h * xr / sizeMm)), int(std::nearbyint(h / 2.0 - h * yr / sizeMm)));
+    return QPoint(pixelCoordinate(h / 2.0 - h * xr / sizeMm), pixelCoordinate(h / 2.0 - h * yr / sizeMm));
 }
 
 void drawSegment(QImage &image, QPoint a, QPoint b, QRgb argb)
@@ -135,10 +149,40 @@ void drawSegment(QImage &image, QPoint a, QPoint b, QRgb argb)
     if (w == 0 || h == 0)
         return;
     int x0 = a.x(), y0 = a.y();
-    const int x1 = b.x(), y1 = b.y();
-    // A line far outside the bitmap costs nothing.
-    if ((x0 < 0 && x1 < 0) || (y0 < 0 && y1 < 0) || (x0 >= w && x1 >= w) || (y0 >= h && y1 >= h))
-        return;
+    int x1 = b.x(), y1 = b.y();
+    // The part of the line within a pixel of the bitmap (Liang-Barsky), so
+    // that a line from far outside costs no more than its visible pixels; a
+    // line with both ends on the bitmap is drawn exactly as given.
+    const bool inside0 = x0 >= 0 && y0 >= 0 && x0 < w && y0 < h;
+    const bool inside1 = x1 >= 0 && y1 >= 0 && x1 < w && y1 < h;
+    if (!inside0 || !inside1) {
+        const double ddx = double(x1) - x0, ddy = double(y1) - y0;
+        double t0 = 0, t1 = 1;
+        const auto clip = [&](double p, double q) {
+            if (p == 0)
+                return q >= 0;
+            const double r = q / p;
+            if (p < 0) {
+                if (r > t1)
+                    return false;
+                t0 = std::max(t0, r);
+            } else {
+                if (r < t0)
+                    return false;
+                t1 = std::min(t1, r);
+            }
+            return true;
+        };
+        if (!clip(-ddx, x0 + 1.0) || !clip(ddx, double(w) - x0) || !clip(-ddy, y0 + 1.0)
+            || !clip(ddy, double(h) - y0))
+            return;
+        const int cx0 = int(std::lround(x0 + t0 * ddx)), cy0 = int(std::lround(y0 + t0 * ddy));
+        const int cx1 = int(std::lround(x0 + t1 * ddx)), cy1 = int(std::lround(y0 + t1 * ddy));
+        x0 = cx0;
+        y0 = cy0;
+        x1 = cx1;
+        y1 = cy1;
+    }
     const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
     const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
     int err = dx + dy;
