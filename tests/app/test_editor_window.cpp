@@ -5,6 +5,7 @@
 #include "editor/ui/PaintBox.h"
 #include "editor/ui/TForm2.h"
 #include "app/Tform_assist.h"
+#include "tests/support/EditorWindowFixture.h"
 #include "tests/support/RecordingPlatform.h"
 #include "ui_TForm2.h"
 #include "ui_Tform_assist.h"
@@ -20,20 +21,7 @@
 using namespace velisto;
 
 namespace {
-struct EditorWindow : ::testing::Test {
-    test::RecordingPlatform platform;
-    Application app;
-    EditorCore *core = nullptr;
-    PaintBox *box = nullptr;
-    void SetUp() override
-    {
-        app.createForms();
-        app.showMainWindow();
-        QTest::mouseClick(form_assist->ui->Button11, Qt::LeftButton); // "3." into the editor
-        ASSERT_TRUE(Form2->isVisible());
-        core = &Form2->core;
-        box = Form2->ui->PaintBox1;
-    }
+struct EditorWindow : test::EditorWindowFixture {
     // The widget position of raster pixel (x, y).
     QPoint at(int x, int y) const
     {

@@ -8,6 +8,7 @@
 #include "platform/Forms.h"
 #include "raster/Bitmap.h"
 #include "raster/Normalisers.h"
+#include "tests/support/EditorWindowFixture.h"
 #include "tests/support/RecordingPlatform.h"
 #include "ui_TForm2.h"
 #include "ui_Tform_assist.h"
@@ -47,20 +48,12 @@ Pixels unite(Pixels a, const Pixels &b)
     return a;
 }
 
-struct SelectionWindow : ::testing::Test {
-    test::RecordingPlatform platform;
-    Application app;
-    EditorCore *core = nullptr;
-    PaintBox *box = nullptr;
-
+struct SelectionWindow : test::EditorWindowFixture {
     void SetUp() override
     {
-        app.createForms();
-        app.showMainWindow();
-        QTest::mouseClick(form_assist->ui->Button11, Qt::LeftButton); // "3." into the editor
-        ASSERT_TRUE(Form2->isVisible());
-        core = &Form2->core;
-        box = Form2->ui->PaintBox1;
+        EditorWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(core->design.width(), 250);
         ASSERT_GT(core->view.scale, 1.0);
     }
