@@ -41,7 +41,8 @@ public:
     void appendUtf8(QByteArrayView utf8)
     {
         char *out = grow(utf8.size());
-        std::memcpy(out, utf8.data(), std::size_t(utf8.size()));
+        if (!utf8.isEmpty()) // an empty view may hold no pointer at all
+            std::memcpy(out, utf8.data(), std::size_t(utf8.size()));
     }
     void append(const QString &line) { appendUtf8(line.toUtf8()); }
     LineText &operator<<(const QString &line)
@@ -55,8 +56,10 @@ public:
         const qsizetype begin = from.starts_.at(i), length = from.view(i).size();
         char *out = grow(length + suffix.size());
         // Read after growing: the text may have moved (and `from` may be it).
-        std::memcpy(out, from.text_.constData() + begin, std::size_t(length));
-        std::memcpy(out + length, suffix.data(), std::size_t(suffix.size()));
+        if (length > 0)
+            std::memcpy(out, from.text_.constData() + begin, std::size_t(length));
+        if (!suffix.isEmpty())
+            std::memcpy(out + length, suffix.data(), std::size_t(suffix.size()));
     }
     void reserve(qsizetype lines, qsizetype bytes)
     {
