@@ -22,33 +22,111 @@ namespace {
 
 enum class Dir : std::uint8_t { None, XF, XR, YF, YR };
 
+// The text of one turned coordinate of the point of column x and row y:
+// a[x] + b[y] in extended precision, rounded to a double (X' = cs X - sn Y
+// with a = cs X and b = -sn Y; Y' = sn X + cs Y with a = sn X and b = cs Y).
+// Rounding the sum, the double and the thousandths is monotone, so where the
+// text is the same at the least and the greatest b it is the text of every
+// row: one text then serves the whole column. Where a column's text changes
+// from row to row, the row's text may be the same over all columns instead;
+// where neither holds the text is formed for the point. Each column's and
+// row's text is settled the first time it is asked for.
+class TurnedTexts {
+public:
+    // The room write() may use: whole 16-byte copies of the settled texts,
+    // writeCoordinate's 32 chars for the others.
+    static constexpr int kRoom = 32;
+
+    TurnedTexts(std::vector<long double> a, std::vector<long double> b)
+        : a_(std::move(a)), b_(std::move(b)), columns_(a_.size()), rows_(b_.size())
+    {
+        const auto range = [this](const std::vector<long double> &v, long double &least, long double &greatest) {
+            least = greatest = v.empty() ? 0 : v.front();
+            for (const long double e : v) {
+                finite_ = finite_ && std::isfinite(e);
+                least = std::min(least, e);
+                greatest = std::max(greatest, e);
+            }
+        };
+        range(a_, aLeast_, aGreatest_);
+        range(b_, bLeast_, bGreatest_);
+    }
+
+    char *write(int x, int y, char *out)
+    {
+        Slot &column = columns_[std::size_t(x)];
+        if (column.state == Slot::Unsettled) [[unlikely]]
+            settle(column, a_[std::size_t(x)], bLeast_, bGreatest_);
+        if (column.state == Slot::Same) [[likely]]
+            return column.copyTo(out);
+        Slot &row = rows_[std::size_t(y)];
+        if (row.state == Slot::Unsettled) [[unlikely]]
+            settle(row, b_[std::size_t(y)], aLeast_, aGreatest_);
+        if (row.state == Slot::Same)
+            return row.copyTo(out);
+        return out + writeCoordinate(static_cast<double>(a_[std::size_t(x)] + b_[std::size_t(y)]), out);
+    }
+
+private:
+    struct Slot {
+        enum State : std::uint8_t { Unsettled, Same, Varies };
+        char text[16];
+        std::uint8_t length = 0;
+        State state = Unsettled;
+        char *copyTo(char *out) const
+        {
+            std::memcpy(out, text, sizeof text);
+            return out + length;
+        }
+    };
+
+    // The text of `fixed` + any value from least to greatest, when it is one.
+    void settle(Slot &slot, long double fixed, long double least, long double greatest) const
+    {
+        slot.state = Slot::Varies;
+        long double low = fixed + least, high = fixed + greatest;
+        long long qLow, qHigh;
+        if (!finite_ || !coordinateThousandths(static_cast<double>(low), qLow) ||
+            !coordinateThousandths(static_cast<double>(high), qHigh) || qLow != qHigh)
+            return;
+        char text[32];
+        const int n = writeThousandths(qLow, text);
+        if (n > int(sizeof slot.text))
+            return;
+        std::memcpy(slot.text, text, std::size_t(n));
+        slot.length = std::uint8_t(n);
+        slot.state = Slot::Same;
+    }
+
+    std::vector<long double> a_, b_;
+    std::vector<Slot> columns_, rows_;
+    bool finite_ = true;
+    long double aLeast_ = 0, aGreatest_ = 0, bLeast_ = 0, bGreatest_ = 0;
+};
+
+// factor x v[i] for every i, in extended precision as the turn forms the
+// products, negated when asked (exactly).
+std::vector<long double> products(double factor, const std::vector<double> &v, bool negated = false)
+{
+    std::vector<long double> out(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const long double p = factor * static_cast<long double>(v[i]);
+        out[i] = negated ? -p : p;
+    }
+    return out;
+}
+
 constexpr bool isXAxis(Dir d) { return d == Dir::XF || d == Dir::XR; }
 constexpr bool isYAxis(Dir d) { return d == Dir::YF || d == Dir::YR; }
 
 class Engine {
 public:
     Engine(TraceMaps &maps, const Geometry &g, const PassStyle &style, const RoundTrip &roundTrip, NcMemos &memos)
-        : maps_(maps), g_(g), style_(style), roundTrip_(roundTrip), memos_(memos), W_(maps.width()),
-          H_(maps.height())
+        : maps_(maps), style_(style), roundTrip_(roundTrip), memos_(memos), out_(memos.Nccode), W_(maps.width()),
+          H_(maps.height()), colX_(positions(W_, [&g](int x) { return unturnedX(g, x); })),
+          rowY_(positions(H_, [&g](int y) { return unturnedY(g, y); })),
+          X_(products(g.cs, colX_), products(g.sn, rowY_, true)), Y_(products(g.sn, colX_), products(g.cs, rowY_))
     {
-        colX_.resize(std::size_t(W_));
-        rowY_.resize(std::size_t(H_));
-        // The turn's four products of every column and row position, in
-        // extended precision as the turn forms them.
-        csX_.resize(std::size_t(W_));
-        snX_.resize(std::size_t(W_));
-        csY_.resize(std::size_t(H_));
-        snY_.resize(std::size_t(H_));
-        for (int x = 0; x < W_; ++x) {
-            colX_[x] = unturnedX(g_, x);
-            csX_[x] = g_.cs * static_cast<long double>(colX_[x]);
-            snX_[x] = g_.sn * static_cast<long double>(colX_[x]);
-        }
-        for (int y = 0; y < H_; ++y) {
-            rowY_[y] = unturnedY(g_, y);
-            csY_[y] = g_.cs * static_cast<long double>(rowY_[y]);
-            snY_[y] = g_.sn * static_cast<long double>(rowY_[y]);
-        }
         plunge_ = (QStringLiteral("G01 Z-") + style_.depth + QStringLiteral(" F") + style_.feed).toUtf8();
         retract_ = QByteArrayLiteral("G00 Z1.0 F1000");
         returnFeedSuffix_ = (QStringLiteral(" F") + roundTrip_.feed).toUtf8();
@@ -83,19 +161,25 @@ private:
     std::uint8_t R(int x, int y) { return maps_.remainingRow(y)[x]; }
     std::uint8_t T(int x, int y) const { return maps_.targetRow(y)[x]; }
 
+    template <typename F>
+    static std::vector<double> positions(int n, F position)
+    {
+        std::vector<double> v(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            v[std::size_t(i)] = position(i);
+        return v;
+    }
+
     // "<prefix>" + X' text + " Y" + Y' text for the point of column x and
     // row y, turned (turn()), appended to the program.
     void appendPoint(const char (&prefix)[6], int x, int y)
     {
-        const MachinePoint p{static_cast<double>(csX_[x] - snY_[y]), static_cast<double>(snX_[x] + csY_[y])};
-        char buf[96];
-        std::memcpy(buf, prefix, 5);
-        int n = 5;
-        n += writeCoordinate(p.X, buf + n);
-        buf[n++] = ' ';
-        buf[n++] = 'Y';
-        n += writeCoordinate(p.Y, buf + n);
-        memos_.Nccode.appendUtf8(QByteArrayView(buf, n));
+        char *out = out_.open(5 + 2 * TurnedTexts::kRoom + 2);
+        std::memcpy(out, prefix, 5);
+        char *p = X_.write(x, y, out + 5);
+        p[0] = ' ';
+        p[1] = 'Y';
+        out_.close(Y_.write(x, y, p + 2));
     }
 
     // Walks along the row over cut target pixels (target 1, remaining 0) from
@@ -229,7 +313,7 @@ private:
         else if (isYAxis(last))
             cy_ = pendingAt_;
         if (cutCount_ == 0)
-            firstCut_ = memos_.Nccode.size();
+            firstCut_ = out_.size();
         appendPoint("G01 X", cx_, cy_);
         ++cutCount_;
     }
@@ -249,14 +333,13 @@ private:
 
     void trace(int x0, int y0)
     {
-        LineText &out = memos_.Nccode;
-        out.appendUtf8(traceComment_);
+        out_.append(traceComment_);
         cx_ = x0;
         cy_ = y0;
         appendPoint("G00 X", cx_, cy_);
         cutCount_ = 0;
         traced_ = true;
-        out.appendUtf8(plunge_);
+        out_.append(plunge_);
 
         Dir last = Dir::None;
         int x = x0, y = y0;
@@ -279,35 +362,36 @@ private:
         }
         if (roundTrip_.on && cutCount_ > 0) {
             // Return lines n down to 1: cut lines n - 2 down to 0, then the start again.
-            out.appendUtf8(returnComment_);
+            out_.append(returnComment_);
             const qsizetype n = cutCount_;
             const qsizetype lastReturn = n >= 2 ? firstCut_ + n - 2 : firstCut_;
-            out.appendCopy(out, lastReturn, returnFeedSuffix_);
+            out_.appendCopy(lastReturn, returnFeedSuffix_);
             for (qsizetype i = n - 3; i >= 0; --i)
-                out.appendCopy(out, firstCut_ + i);
+                out_.appendCopy(firstCut_ + i);
             if (n >= 2)
-                out.appendCopy(out, firstCut_);
+                out_.appendCopy(firstCut_);
         }
-        out.appendUtf8(retract_);
+        out_.append(retract_);
     }
 
 public:
     // Leaves the last trace's return path in nccode3 (untouched when the pass wrote no trace).
     void finish()
     {
+        out_.finish();
         if (traced_)
             fillReturnPath();
     }
 
 private:
     TraceMaps &maps_;
-    const Geometry &g_;
     const PassStyle &style_;
     const RoundTrip &roundTrip_;
     NcMemos &memos_;
+    LineText::Appender out_; // memos_.Nccode while the pass writes it
     const int W_, H_;
     std::vector<double> colX_, rowY_;
-    std::vector<long double> csX_, snX_, csY_, snY_;
+    TurnedTexts X_, Y_;
     QByteArray plunge_, retract_, returnFeedSuffix_, traceComment_, returnComment_;
 
     // Per pass.
