@@ -275,6 +275,30 @@ private:
         return false;
     }
 
+    // After a step along X, the steps that would follow in the same direction,
+    // taken at once: they write no corner and only the last one's position
+    // stays pending. Forward X is the outline pass's first test; in the main
+    // pass the shorter-side test before it fails where the pixel behind is not
+    // uncut, and every pixel passed is cut. Backward X follows in the main
+    // pass where the pixel ahead is not uncut (the shorter-side test and
+    // forward X fail) until the row's uncut run ends. Returns the last column.
+    int runOn(int x, int y, Dir d)
+    {
+        std::uint8_t *rrow = maps_.remainingRow(y);
+        if (d == Dir::XF) {
+            if (style_.order == StepOrder::Main && rrow[x - 1] == 1)
+                return x;
+            while (rrow[x + 1] == 1)
+                rrow[++x] = 0;
+        } else {
+            if (style_.order == StepOrder::Outline || rrow[x + 1] == 1)
+                return x;
+            while (rrow[x - 1] == 1)
+                rrow[--x] = 0;
+        }
+        return x;
+    }
+
     // The current pixel lies in rows 1..H-2 and columns 1..W-2, so its four
     // neighbours are inside the maps; the walks stop at the maps' zero border.
     Dir step(int &x, int &y)
@@ -348,12 +372,13 @@ private:
             if (d == Dir::None)
                 break;
             maps_.remainingRow(y)[x] = 0;
-            const double u = isXAxis(d) ? colX_[x] : rowY_[y];
             if (d != last) {
                 writeCorner(last);
                 last = d;
             }
-            pending_ = u;
+            if (isXAxis(d))
+                x = runOn(x, y, d);
+            pending_ = isXAxis(d) ? colX_[x] : rowY_[y];
             pendingAt_ = isXAxis(d) ? x : y;
         }
         if (pending_ != 0) {
