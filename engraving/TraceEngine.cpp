@@ -3,10 +3,15 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velisto::engraving {
 
 TraceMaps::TraceMaps(int W, int H)
-    : W_(W > 0 ? W : 0), H_(H > 0 ? H : 0), remaining_(std::size_t(W_) * H_, 0), target_(std::size_t(W_) * H_, 0)
+    : W_(W > 0 ? W : 0), H_(H > 0 ? H : 0), remaining_(std::size_t(W_) * H_ + 2 * kPad, 0),
+      target_(std::size_t(W_) * H_ + 2 * kPad, 0)
 {
 }
 
@@ -119,6 +124,44 @@ std::vector<long double> products(double factor, const std::vector<double> &v, b
 constexpr bool isXAxis(Dir d) { return d == Dir::XF || d == Dir::XR; }
 constexpr bool isYAxis(Dir d) { return d == Dir::YF || d == Dir::YR; }
 
+#if defined(__SSE2__)
+// Lanes of the 16 columns from c on where a walk along cut target pixels
+// stops: a pixel not cut (target 1, remaining 0) or, with `below`, one with
+// an uncut pixel below.
+inline int stopLanes(const std::uint8_t *rrow, const std::uint8_t *trow, const std::uint8_t *below, int c)
+{
+    const auto load = [c](const std::uint8_t *row) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + c)); };
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i cut = _mm_and_si128(_mm_cmpeq_epi8(load(trow), one), _mm_cmpeq_epi8(load(rrow), _mm_setzero_si128()));
+    int stop = ~_mm_movemask_epi8(cut) & 0xFFFF;
+    if (below)
+        stop |= _mm_movemask_epi8(_mm_cmpeq_epi8(load(below), one));
+    return stop;
+}
+#endif
+
+// The first column from x + dir on, along dir (+1 or -1), where such a walk
+// stops. The maps' border columns hold no target pixel, so every walk stops
+// inside the row; the 16-byte reads beside it stay inside the maps' room.
+int walkStop(const std::uint8_t *rrow, const std::uint8_t *trow, const std::uint8_t *below, int x, int dir)
+{
+#if defined(__SSE2__)
+    if (dir > 0) {
+        for (int c = x + 1;; c += 16)
+            if (const int m = stopLanes(rrow, trow, below, c))
+                return c + __builtin_ctz(unsigned(m));
+    }
+    for (int c = x - 16;; c -= 16)
+        if (const int m = stopLanes(rrow, trow, below, c))
+            return c + 31 - __builtin_clz(unsigned(m));
+#else
+    int xx = x + dir;
+    while (trow[xx] == 1 && rrow[xx] == 0 && !(below && below[xx] == 1))
+        xx += dir;
+    return xx;
+#endif
+}
+
 class Engine {
 public:
     Engine(TraceMaps &maps, const Geometry &g, const PassStyle &style, const RoundTrip &roundTrip, NcMemos &memos)
@@ -182,22 +225,13 @@ private:
         out_.close(Y_.write(x, y, p + 2));
     }
 
-    // Walks along the row over cut target pixels (target 1, remaining 0) from
-    // x + dir; returns the first offset n >= 1 where that no longer holds.
-    int walkCut(const std::uint8_t *rrow, const std::uint8_t *trow, int x, int dir) const
-    {
-        int n = 1;
-        for (int xx = x + dir; xx >= 0 && xx < W_ && trow[xx] == 1 && rrow[xx] == 0; xx += dir)
-            ++n;
-        return n;
-    }
-
     bool jump(int &x, int y, int dir)
     {
         const std::uint8_t *rrow = maps_.remainingRow(y);
-        const int n = walkCut(rrow, maps_.targetRow(y), x, dir);
-        const int xx = x + dir * n;
-        if (n > 1 && xx >= 0 && xx < W_ && rrow[xx] == 1) {
+        // Over cut target pixels (target 1, remaining 0) onto the first pixel
+        // that is not one, behind at least one of them.
+        const int xx = walkStop(rrow, maps_.targetRow(y), nullptr, x, dir);
+        if (xx != x + dir && rrow[xx] == 1) {
             x = xx;
             return true;
         }
@@ -210,12 +244,12 @@ private:
             return false;
         const std::uint8_t *rrow = maps_.remainingRow(y);
         const std::uint8_t *trow = maps_.targetRow(y);
-        const std::uint8_t *below = maps_.remainingRow(y + 1);
-        for (int xx = x + dir; xx >= 0 && xx < W_ && trow[xx] == 1 && rrow[xx] == 0; xx += dir)
-            if (below[xx] == 1) {
-                x = xx;
-                return true;
-            }
+        // Along cut target pixels to the first with an uncut pixel below.
+        const int xx = walkStop(rrow, trow, maps_.remainingRow(y + 1), x, dir);
+        if (trow[xx] == 1 && rrow[xx] == 0) {
+            x = xx;
+            return true;
+        }
         return false;
     }
 

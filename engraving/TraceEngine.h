@@ -47,19 +47,23 @@ public:
     // Marks (x, y), 1 <= x <= W - 2 and 1 <= y <= H - 2, as a target pixel.
     void setTarget(int x, int y)
     {
-        remaining_[std::size_t(y) * W_ + x] = 1;
-        target_[std::size_t(y) * W_ + x] = 1;
+        remaining_[at(x, y)] = 1;
+        target_[at(x, y)] = 1;
     }
-    std::uint8_t remaining(int x, int y) const { return inRange(x, y) ? remaining_[std::size_t(y) * W_ + x] : 0; }
-    std::uint8_t target(int x, int y) const { return inRange(x, y) ? target_[std::size_t(y) * W_ + x] : 0; }
+    std::uint8_t remaining(int x, int y) const { return inRange(x, y) ? remaining_[at(x, y)] : 0; }
+    std::uint8_t target(int x, int y) const { return inRange(x, y) ? target_[at(x, y)] : 0; }
 
-    std::uint8_t *remainingRow(int y) { return remaining_.data() + std::size_t(y) * W_; }
-    const std::uint8_t *targetRow(int y) const { return target_.data() + std::size_t(y) * W_; }
+    // 16 bytes past either end of a row are readable (zeros outside the maps).
+    std::uint8_t *remainingRow(int y) { return remaining_.data() + at(0, y); }
+    const std::uint8_t *targetRow(int y) const { return target_.data() + at(0, y); }
     // For filling rows 1..H-2, columns 1..W-2 only (both maps alike).
-    std::uint8_t *targetRowForFill(int y) { return target_.data() + std::size_t(y) * W_; }
+    std::uint8_t *targetRowForFill(int y) { return target_.data() + at(0, y); }
 
 private:
+    // Room before the first row and after the last for whole 16-byte reads.
+    static constexpr std::size_t kPad = 16;
     bool inRange(int x, int y) const { return x >= 0 && y >= 0 && x < W_ && y < H_; }
+    std::size_t at(int x, int y) const { return kPad + std::size_t(y) * W_ + x; }
     int W_, H_;
     std::vector<std::uint8_t> remaining_, target_;
 };
