@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velisto::engraving {
 
 bool isBoundary(const Plane &carve, int x, int y)
@@ -34,7 +38,31 @@ void fillTargets(const Plane &carve, int W, int H, bool inner, bool boundary, Tr
         std::uint8_t *__restrict target = maps.targetRowForFill(y);
         // Removed means the cell holds 1.
         const auto at = [](const std::uint8_t *row, int x) { return std::uint8_t(row[x] == 1); };
-        for (int x = 1; x <= W - 2; ++x) {
+        int x = 1;
+#if defined(__SSE2__)
+        // 16 pixels at a time while the block ends before the last column.
+        const __m128i one = _mm_set1_epi8(1);
+        const __m128i innerMask = inner ? _mm_set1_epi8(-1) : _mm_setzero_si128();
+        const __m128i boundaryMask = boundary ? _mm_set1_epi8(-1) : _mm_setzero_si128();
+        const auto removed = [one](const std::uint8_t *row, int at) {
+            return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row + at)), one);
+        };
+        for (; x + 16 <= W - 1; x += 16) {
+            __m128i all = _mm_and_si128(removed(up, x - 1), removed(up, x));
+            all = _mm_and_si128(all, removed(up, x + 1));
+            all = _mm_and_si128(all, removed(mid, x - 1));
+            all = _mm_and_si128(all, removed(mid, x + 1));
+            all = _mm_and_si128(all, removed(down, x - 1));
+            all = _mm_and_si128(all, removed(down, x));
+            all = _mm_and_si128(all, removed(down, x + 1));
+            const __m128i wanted =
+                _mm_or_si128(_mm_and_si128(all, innerMask), _mm_andnot_si128(all, boundaryMask));
+            const __m128i t = _mm_and_si128(_mm_and_si128(removed(mid, x), wanted), one);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(remaining + x), t);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(target + x), t);
+        }
+#endif
+        for (; x <= W - 2; ++x) {
             // 1 when all eight neighbours are removed too: not a boundary pixel.
             const std::uint8_t all = at(up, x - 1) & at(up, x) & at(up, x + 1) & at(mid, x - 1) & at(mid, x + 1) &
                                      at(down, x - 1) & at(down, x) & at(down, x + 1);

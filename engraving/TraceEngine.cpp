@@ -32,10 +32,11 @@ enum class Dir : std::uint8_t { None, XF, XR, YF, YR };
 // with a = cs X and b = -sn Y; Y' = sn X + cs Y with a = sn X and b = cs Y).
 // Rounding the sum, the double and the thousandths is monotone, so where the
 // text is the same at the least and the greatest b it is the text of every
-// row: one text then serves the whole column. Where a column's text changes
-// from row to row, the row's text may be the same over all columns instead;
-// where neither holds the text is formed for the point. Each column's and
-// row's text is settled the first time it is asked for.
+// row: one text then serves the whole column. Likewise a row's text may be
+// the same over all columns; the side whose values spread less is tried
+// first (columns for X' and rows for Y' near 0 and 180 degrees), and where
+// neither holds the text is formed for the point. Each column's and row's
+// text is settled the first time it is asked for.
 class TurnedTexts {
 public:
     // The room write() may use: whole 16-byte copies of the settled texts,
@@ -55,20 +56,22 @@ public:
         };
         range(a_, aLeast_, aGreatest_);
         range(b_, bLeast_, bGreatest_);
+        columnsFirst_ = !(bGreatest_ - bLeast_ > aGreatest_ - aLeast_);
     }
 
     char *write(int x, int y, char *out)
     {
-        Slot &column = columns_[std::size_t(x)];
-        if (column.state == Slot::Unsettled) [[unlikely]]
-            settle(column, a_[std::size_t(x)], bLeast_, bGreatest_);
-        if (column.state == Slot::Same) [[likely]]
-            return column.copyTo(out);
-        Slot &row = rows_[std::size_t(y)];
-        if (row.state == Slot::Unsettled) [[unlikely]]
-            settle(row, b_[std::size_t(y)], aLeast_, aGreatest_);
-        if (row.state == Slot::Same)
-            return row.copyTo(out);
+        if (columnsFirst_) {
+            if (Slot &column = columnSlot(x); column.state == Slot::Same) [[likely]]
+                return column.copyTo(out);
+            if (Slot &row = rowSlot(y); row.state == Slot::Same)
+                return row.copyTo(out);
+        } else {
+            if (Slot &row = rowSlot(y); row.state == Slot::Same) [[likely]]
+                return row.copyTo(out);
+            if (Slot &column = columnSlot(x); column.state == Slot::Same)
+                return column.copyTo(out);
+        }
         return out + writeCoordinate(static_cast<double>(a_[std::size_t(x)] + b_[std::size_t(y)]), out);
     }
 
@@ -84,6 +87,21 @@ private:
             return out + length;
         }
     };
+
+    Slot &columnSlot(int x)
+    {
+        Slot &slot = columns_[std::size_t(x)];
+        if (slot.state == Slot::Unsettled) [[unlikely]]
+            settle(slot, a_[std::size_t(x)], bLeast_, bGreatest_);
+        return slot;
+    }
+    Slot &rowSlot(int y)
+    {
+        Slot &slot = rows_[std::size_t(y)];
+        if (slot.state == Slot::Unsettled) [[unlikely]]
+            settle(slot, b_[std::size_t(y)], aLeast_, aGreatest_);
+        return slot;
+    }
 
     // The text of `fixed` + any value from least to greatest, when it is one.
     void settle(Slot &slot, long double fixed, long double least, long double greatest) const
@@ -105,7 +123,7 @@ private:
 
     std::vector<long double> a_, b_;
     std::vector<Slot> columns_, rows_;
-    bool finite_ = true;
+    bool finite_ = true, columnsFirst_ = true;
     long double aLeast_ = 0, aGreatest_ = 0, bLeast_ = 0, bGreatest_ = 0;
 };
 
