@@ -22,20 +22,20 @@ namespace {
 
 RoundTrip roundTripOf(const NcSettings &settings) { return {settings.roundTrip, settings.programFeed}; }
 
-// Fills the pass's maps from the carve map: the pixels of rows 1..H-2 and
+// Fills the pass's map from the carve map: the pixels of rows 1..H-2 and
 // columns 1..W-2 that the carve map removes, inner ones when `inner` allows
 // them and boundary ones when `boundary` does.
 void fillTargets(const Plane &carve, int W, int H, bool inner, bool boundary, TraceMaps &maps)
 {
     if (W < 3 || H < 3)
         return;
+    static_assert(TraceMaps::kUncut == 1, "a removed target pixel is written as 1");
     const std::uint8_t innerOk = inner, boundaryOk = boundary;
     for (int y = 1; y <= H - 2; ++y) {
         const std::uint8_t *__restrict up = carve.row(y - 1);
         const std::uint8_t *__restrict mid = carve.row(y);
         const std::uint8_t *__restrict down = carve.row(y + 1);
-        std::uint8_t *__restrict remaining = maps.remainingRow(y);
-        std::uint8_t *__restrict target = maps.targetRowForFill(y);
+        std::uint8_t *__restrict cells = maps.row(y);
         // Removed means the cell holds 1.
         const auto at = [](const std::uint8_t *row, int x) { return std::uint8_t(row[x] == 1); };
         int x = 1;
@@ -58,8 +58,7 @@ void fillTargets(const Plane &carve, int W, int H, bool inner, bool boundary, Tr
             const __m128i wanted =
                 _mm_or_si128(_mm_and_si128(all, innerMask), _mm_andnot_si128(all, boundaryMask));
             const __m128i t = _mm_and_si128(_mm_and_si128(removed(mid, x), wanted), one);
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(remaining + x), t);
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(target + x), t);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(cells + x), t);
         }
 #endif
         for (; x <= W - 2; ++x) {
@@ -67,8 +66,7 @@ void fillTargets(const Plane &carve, int W, int H, bool inner, bool boundary, Tr
             const std::uint8_t all = at(up, x - 1) & at(up, x) & at(up, x + 1) & at(mid, x - 1) & at(mid, x + 1) &
                                      at(down, x - 1) & at(down, x) & at(down, x + 1);
             const std::uint8_t t = at(mid, x) & ((all & innerOk) | ((all ^ 1) & boundaryOk));
-            remaining[x] = t;
-            target[x] = t;
+            cells[x] = t; // 1 is TraceMaps::kUncut
         }
     }
 }

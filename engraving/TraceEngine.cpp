@@ -10,8 +10,7 @@
 namespace velisto::engraving {
 
 TraceMaps::TraceMaps(int W, int H)
-    : W_(W > 0 ? W : 0), H_(H > 0 ? H : 0), remaining_(std::size_t(W_) * H_ + 2 * kPad, 0),
-      target_(std::size_t(W_) * H_ + 2 * kPad, 0)
+    : W_(W > 0 ? W : 0), H_(H > 0 ? H : 0), cells_(std::size_t(W_) * H_ + 2 * kPad, 0)
 {
 }
 
@@ -142,39 +141,66 @@ std::vector<long double> products(double factor, const std::vector<double> &v, b
 constexpr bool isXAxis(Dir d) { return d == Dir::XF || d == Dir::XR; }
 constexpr bool isYAxis(Dir d) { return d == Dir::YF || d == Dir::YR; }
 
+constexpr std::uint8_t kUncut = TraceMaps::kUncut, kCut = TraceMaps::kCut;
+
 #if defined(__SSE2__)
 // Lanes of the 16 columns from c on where a walk along cut target pixels
-// stops: a pixel not cut (target 1, remaining 0) or, with `below`, one with
-// an uncut pixel below.
-inline int stopLanes(const std::uint8_t *rrow, const std::uint8_t *trow, const std::uint8_t *below, int c)
+// stops: a pixel not cut or, with `below`, one with an uncut pixel below.
+inline int stopLanes(const std::uint8_t *row, const std::uint8_t *below, int c)
 {
-    const auto load = [c](const std::uint8_t *row) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + c)); };
-    const __m128i one = _mm_set1_epi8(1);
-    const __m128i cut = _mm_and_si128(_mm_cmpeq_epi8(load(trow), one), _mm_cmpeq_epi8(load(rrow), _mm_setzero_si128()));
-    int stop = ~_mm_movemask_epi8(cut) & 0xFFFF;
+    const auto load = [c](const std::uint8_t *r) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(r + c)); };
+    int stop = ~_mm_movemask_epi8(_mm_cmpeq_epi8(load(row), _mm_set1_epi8(char(kCut)))) & 0xFFFF;
     if (below)
-        stop |= _mm_movemask_epi8(_mm_cmpeq_epi8(load(below), one));
+        stop |= _mm_movemask_epi8(_mm_cmpeq_epi8(load(below), _mm_set1_epi8(char(kUncut))));
     return stop;
+}
+
+// Lanes of the 16 columns from c on that are not uncut.
+inline int notUncutLanes(const std::uint8_t *row, int c)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + c));
+    return ~_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(kUncut)))) & 0xFFFF;
 }
 #endif
 
 // The first column from x + dir on, along dir (+1 or -1), where such a walk
-// stops. The maps' border columns hold no target pixel, so every walk stops
-// inside the row; the 16-byte reads beside it stay inside the maps' room.
-int walkStop(const std::uint8_t *rrow, const std::uint8_t *trow, const std::uint8_t *below, int x, int dir)
+// stops. The map's border columns hold no target pixel, so every walk stops
+// inside the row; the 16-byte reads beside it stay inside the map's room.
+int walkStop(const std::uint8_t *row, const std::uint8_t *below, int x, int dir)
 {
 #if defined(__SSE2__)
     if (dir > 0) {
         for (int c = x + 1;; c += 16)
-            if (const int m = stopLanes(rrow, trow, below, c))
+            if (const int m = stopLanes(row, below, c))
                 return c + __builtin_ctz(unsigned(m));
     }
     for (int c = x - 16;; c -= 16)
-        if (const int m = stopLanes(rrow, trow, below, c))
+        if (const int m = stopLanes(row, below, c))
             return c + 31 - __builtin_clz(unsigned(m));
 #else
     int xx = x + dir;
-    while (trow[xx] == 1 && rrow[xx] == 0 && !(below && below[xx] == 1))
+    while (row[xx] == kCut && !(below && below[xx] == kUncut))
+        xx += dir;
+    return xx;
+#endif
+}
+
+// The first column from x + dir on, along dir, that is not uncut (the
+// border columns are not).
+int uncutEnd(const std::uint8_t *row, int x, int dir)
+{
+#if defined(__SSE2__)
+    if (dir > 0) {
+        for (int c = x + 1;; c += 16)
+            if (const int m = notUncutLanes(row, c))
+                return c + __builtin_ctz(unsigned(m));
+    }
+    for (int c = x - 16;; c -= 16)
+        if (const int m = notUncutLanes(row, c))
+            return c + 31 - __builtin_clz(unsigned(m));
+#else
+    int xx = x + dir;
+    while (row[xx] == kUncut)
         xx += dir;
     return xx;
 #endif
@@ -205,7 +231,7 @@ public:
                 const int c = (r % 2 == 0) ? i : 4 - i;
                 const TileSpan cols = tileSpan(W_, c);
                 for (int y = rows.first; y <= rows.last; ++y) {
-                    const std::uint8_t *rrow = maps_.remainingRow(y);
+                    const std::uint8_t *rrow = maps_.row(y);
                     for (int x = cols.first; x <= cols.last; ++x) {
                         const void *hit = std::memchr(rrow + x, 1, std::size_t(cols.last - x + 1));
                         if (!hit)
@@ -219,8 +245,8 @@ public:
     }
 
 private:
-    std::uint8_t R(int x, int y) { return maps_.remainingRow(y)[x]; }
-    std::uint8_t T(int x, int y) const { return maps_.targetRow(y)[x]; }
+    // 1 where (x, y) is uncut.
+    std::uint8_t R(int x, int y) { return maps_.row(y)[x] == kUncut; }
 
     template <typename F>
     static std::vector<double> positions(int n, F position)
@@ -245,11 +271,11 @@ private:
 
     bool jump(int &x, int y, int dir)
     {
-        const std::uint8_t *rrow = maps_.remainingRow(y);
-        // Over cut target pixels (target 1, remaining 0) onto the first pixel
-        // that is not one, behind at least one of them.
-        const int xx = walkStop(rrow, maps_.targetRow(y), nullptr, x, dir);
-        if (xx != x + dir && rrow[xx] == 1) {
+        const std::uint8_t *row = maps_.row(y);
+        // Over cut target pixels onto the first pixel that is not one, behind
+        // at least one of them.
+        const int xx = walkStop(row, nullptr, x, dir);
+        if (xx != x + dir && row[xx] == kUncut) {
             x = xx;
             return true;
         }
@@ -260,11 +286,10 @@ private:
     {
         if (y + 1 >= H_)
             return false;
-        const std::uint8_t *rrow = maps_.remainingRow(y);
-        const std::uint8_t *trow = maps_.targetRow(y);
+        const std::uint8_t *row = maps_.row(y);
         // Along cut target pixels to the first with an uncut pixel below.
-        const int xx = walkStop(rrow, trow, maps_.remainingRow(y + 1), x, dir);
-        if (trow[xx] == 1 && rrow[xx] == 0) {
+        const int xx = walkStop(row, maps_.row(y + 1), x, dir);
+        if (row[xx] == kCut) {
             x = xx;
             return true;
         }
@@ -276,10 +301,10 @@ private:
     bool rightRunLonger(const std::uint8_t *rrow, int x) const
     {
         for (int i = 1;; ++i) {
-            const bool r = x + i < W_ && rrow[x + i] == 1;
+            const bool r = x + i < W_ && rrow[x + i] == kUncut;
             if (!r)
                 return false;
-            const bool l = x - i >= 0 && rrow[x - i] == 1;
+            const bool l = x - i >= 0 && rrow[x - i] == kUncut;
             if (!l)
                 return true;
         }
@@ -319,8 +344,8 @@ private:
     }
     bool shorterSideBack(int &x, int y)
     {
-        const std::uint8_t *rrow = maps_.remainingRow(y);
-        if (rrow[x - 1] == 1 && rightRunLonger(rrow, x)) {
+        const std::uint8_t *rrow = maps_.row(y);
+        if (rrow[x - 1] == kUncut && rightRunLonger(rrow, x)) {
             --x;
             return true;
         }
@@ -336,19 +361,19 @@ private:
     // forward X fail) until the row's uncut run ends. Returns the last column.
     int runOn(int x, int y, Dir d)
     {
-        std::uint8_t *rrow = maps_.remainingRow(y);
+        std::uint8_t *row = maps_.row(y);
         if (d == Dir::XF) {
-            if (style_.order == StepOrder::Main && rrow[x - 1] == 1)
+            if (style_.order == StepOrder::Main && row[x - 1] == kUncut)
                 return x;
-            while (rrow[x + 1] == 1)
-                rrow[++x] = 0;
-        } else {
-            if (style_.order == StepOrder::Outline || rrow[x + 1] == 1)
-                return x;
-            while (rrow[x - 1] == 1)
-                rrow[--x] = 0;
+            const int end = uncutEnd(row, x, +1);
+            std::memset(row + x + 1, kCut, std::size_t(end - x - 1));
+            return end - 1;
         }
-        return x;
+        if (style_.order == StepOrder::Outline || row[x + 1] == kUncut)
+            return x;
+        const int end = uncutEnd(row, x, -1);
+        std::memset(row + end + 1, kCut, std::size_t(x - end - 1));
+        return end + 1;
     }
 
     // The current pixel lies in rows 1..H-2 and columns 1..W-2, so its four
@@ -423,7 +448,7 @@ private:
             const Dir d = step(x, y);
             if (d == Dir::None)
                 break;
-            maps_.remainingRow(y)[x] = 0;
+            maps_.row(y)[x] = kCut;
             if (d != last) {
                 writeCorner(last);
                 last = d;
