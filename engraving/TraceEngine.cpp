@@ -106,7 +106,7 @@ private:
     void settle(Slot &slot, long double fixed, long double least, long double greatest) const
     {
         slot.state = Slot::Varies;
-        long double low = fixed + least, high = fixed + greatest;
+        const long double low = fixed + least, high = fixed + greatest;
         long long qLow, qHigh;
         if (!finite_ || !coordinateThousandths(static_cast<double>(low), qLow) ||
             !coordinateThousandths(static_cast<double>(high), qHigh) || qLow != qHigh)
@@ -233,7 +233,7 @@ public:
                 for (int y = rows.first; y <= rows.last; ++y) {
                     const std::uint8_t *rrow = maps_.row(y);
                     for (int x = cols.first; x <= cols.last; ++x) {
-                        const void *hit = std::memchr(rrow + x, 1, std::size_t(cols.last - x + 1));
+                        const void *hit = std::memchr(rrow + x, kUncut, std::size_t(cols.last - x + 1));
                         if (!hit)
                             break;
                         x = int(static_cast<const std::uint8_t *>(hit) - rrow);
