@@ -1,5 +1,6 @@
 #include "engraving/TraceEngine.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -172,11 +173,11 @@ int walkStop(const std::uint8_t *row, const std::uint8_t *below, int x, int dir)
     if (dir > 0) {
         for (int c = x + 1;; c += 16)
             if (const int m = stopLanes(row, below, c))
-                return c + __builtin_ctz(unsigned(m));
+                return c + std::countr_zero(unsigned(m));
     }
     for (int c = x - 16;; c -= 16)
         if (const int m = stopLanes(row, below, c))
-            return c + 31 - __builtin_clz(unsigned(m));
+            return c + std::bit_width(unsigned(m)) - 1;
 #else
     int xx = x + dir;
     while (row[xx] == kCut && !(below && below[xx] == kUncut))
@@ -193,11 +194,11 @@ int uncutEnd(const std::uint8_t *row, int x, int dir)
     if (dir > 0) {
         for (int c = x + 1;; c += 16)
             if (const int m = notUncutLanes(row, c))
-                return c + __builtin_ctz(unsigned(m));
+                return c + std::countr_zero(unsigned(m));
     }
     for (int c = x - 16;; c -= 16)
         if (const int m = notUncutLanes(row, c))
-            return c + 31 - __builtin_clz(unsigned(m));
+            return c + std::bit_width(unsigned(m)) - 1;
 #else
     int xx = x + dir;
     while (row[xx] == kUncut)
