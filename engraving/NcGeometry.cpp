@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace velisto::engraving {
@@ -70,38 +71,56 @@ constexpr FractionTexts kFractions;
 // its rounding error decide, and fma gives that error exactly.
 // Below 2^52 in magnitude its whole part and fraction are exact, and a
 // half is representable, so the exact product lies on the same side of it.
-template <typename Char>
-int writeCoordinateTo(double v, Char *buf)
+// Branch-free but for the halves and the limit, which are rare.
+inline bool thousandths(double v, long long &q)
 {
     const double product = v * 1000.0;
-    // At 2^52 in magnitude the exact product is below it when the error points to 0.
-    const auto belowLimit = [&] {
-        const double err = std::fma(v, 1000.0, -product);
-        return err != 0 && (err < 0) == (product > 0);
-    };
-    if (!(std::fabs(product) < 0x1p52 || (std::fabs(product) == 0x1p52 && belowLimit())))
-        throw VelistoError(QStringLiteral("A coordinate (%1 mm) cannot be written into the program.")
-                               .arg(QString::number(v, 'g', 17)));
     // On the magnitude, so that the truncating conversion is the floor.
     const double magnitude = std::fabs(product);
+    if (!(magnitude < 0x1p52)) [[unlikely]] {
+        // At 2^52 the exact product is below it when the error points to 0.
+        if (!(magnitude == 0x1p52))
+            return false;
+        const double err = std::fma(v, 1000.0, -product);
+        if (!(err != 0 && (err < 0) == (product > 0)))
+            return false;
+    }
     const auto whole = static_cast<unsigned long long>(static_cast<long long>(magnitude));
     const double part = magnitude - static_cast<double>(whole);
-    unsigned long long a = whole;
-    if (part > 0.5) {
-        ++a;
-    } else if (part == 0.5) {
+    unsigned long long a = whole + unsigned(part > 0.5);
+    if (part == 0.5) [[unlikely]] {
         const double err = std::fma(v, 1000.0, -product); // the exact product is product + err
         const double away = product < 0 ? -err : err;
-        if (away > 0 || (away == 0 && (whole & 1)))
-            ++a;
+        a += unsigned(away > 0 || (away == 0 && (whole & 1)));
     }
+    const auto magnitudeQ = static_cast<long long>(a);
+    q = product < 0 ? -magnitudeQ : magnitudeQ;
+    return true;
+}
+
+[[noreturn]] void refuseCoordinate(double v)
+{
+    throw VelistoError(QStringLiteral("A coordinate (%1 mm) cannot be written into the program.")
+                           .arg(QString::number(v, 'g', 17)));
+}
+
+template <typename Char>
+int writeThousandthsTo(long long q, Char *buf)
+{
+    const unsigned long long a = q < 0 ? 0ull - static_cast<unsigned long long>(q) : static_cast<unsigned long long>(q);
     Char *p = buf;
-    if (product < 0 && a != 0)
-        *p++ = Char('-');
+    // The sign written always and kept only for q < 0: the signs of a
+    // program's coordinates follow no pattern a branch could learn.
+    *p = Char('-');
+    p += q < 0;
     unsigned long long ip = a / 1000;
     const unsigned frac = static_cast<unsigned>(a - ip * 1000);
-    if (ip < 10) {
-        *p++ = Char('0' + ip);
+    if (ip < 100) {
+        // One or two digits; the units overwrite the tens when there are none.
+        const unsigned units = static_cast<unsigned>(ip) % 10, tens = static_cast<unsigned>(ip) / 10;
+        p[0] = Char('0' + tens);
+        p[tens != 0] = Char('0' + units);
+        p += 1 + (tens != 0);
     } else {
         Char digits[24];
         int n = 0;
@@ -113,18 +132,33 @@ int writeCoordinateTo(double v, Char *buf)
             *p++ = digits[--n];
     }
     const char *f = kFractions.text[frac];
-    p[0] = Char(f[0]);
-    p[1] = Char(f[1]);
-    p[2] = Char(f[2]);
-    p[3] = Char(f[3]);
+    if constexpr (sizeof(Char) == 1) {
+        std::memcpy(p, f, 4);
+    } else {
+        p[0] = Char(f[0]);
+        p[1] = Char(f[1]);
+        p[2] = Char(f[2]);
+        p[3] = Char(f[3]);
+    }
     p += kFractions.length[frac];
     return int(p - buf);
+}
+
+template <typename Char>
+int writeCoordinateTo(double v, Char *buf)
+{
+    long long q;
+    if (!thousandths(v, q)) [[unlikely]]
+        refuseCoordinate(v);
+    return writeThousandthsTo(q, buf);
 }
 
 } // namespace
 
 int writeCoordinate(double v, char *buf) { return writeCoordinateTo(v, buf); }
 int writeCoordinate(double v, char16_t *buf) { return writeCoordinateTo(v, buf); }
+bool coordinateThousandths(double v, long long &q) { return thousandths(v, q); }
+int writeThousandths(long long q, char *buf) { return writeThousandthsTo(q, buf); }
 
 QString coordinateText(double v)
 {

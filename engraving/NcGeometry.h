@@ -46,4 +46,10 @@ int writeCoordinate(double v, char *buf);
 int writeCoordinate(double v, char16_t *buf);
 QString coordinateText(double v);
 
+// The two halves of writeCoordinate: q = Round(v x 1000) as above (false,
+// q untouched, where writeCoordinate throws), and the text of q / 1000
+// (buf at least 32 chars; returns the length).
+bool coordinateThousandths(double v, long long &q);
+int writeThousandths(long long q, char *buf);
+
 } // namespace velisto::engraving

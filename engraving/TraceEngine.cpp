@@ -1,12 +1,17 @@
 #include "engraving/TraceEngine.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velisto::engraving {
 
 TraceMaps::TraceMaps(int W, int H)
-    : W_(W > 0 ? W : 0), H_(H > 0 ? H : 0), remaining_(std::size_t(W_) * H_, 0), target_(std::size_t(W_) * H_, 0)
+    : W_(W > 0 ? W : 0), H_(H > 0 ? H : 0), cells_(std::size_t(W_) * H_ + 2 * kPad, 0)
 {
 }
 
@@ -22,33 +27,194 @@ namespace {
 
 enum class Dir : std::uint8_t { None, XF, XR, YF, YR };
 
+// The text of one turned coordinate of the point of column x and row y:
+// a[x] + b[y] in extended precision, rounded to a double (X' = cs X - sn Y
+// with a = cs X and b = -sn Y; Y' = sn X + cs Y with a = sn X and b = cs Y).
+// Rounding the sum, the double and the thousandths is monotone, so where the
+// text is the same at the least and the greatest b it is the text of every
+// row: one text then serves the whole column. Likewise a row's text may be
+// the same over all columns; the side whose values spread less is tried
+// first (columns for X' and rows for Y' near 0 and 180 degrees), and where
+// neither holds the text is formed for the point. Each column's and row's
+// text is settled the first time it is asked for.
+class TurnedTexts {
+public:
+    // The room write() may use: whole 16-byte copies of the settled texts,
+    // writeCoordinate's 32 chars for the others.
+    static constexpr int kRoom = 32;
+
+    TurnedTexts(std::vector<long double> a, std::vector<long double> b)
+        : a_(std::move(a)), b_(std::move(b)), columns_(a_.size()), rows_(b_.size())
+    {
+        const auto range = [this](const std::vector<long double> &v, long double &least, long double &greatest) {
+            least = greatest = v.empty() ? 0 : v.front();
+            for (const long double e : v) {
+                finite_ = finite_ && std::isfinite(e);
+                least = std::min(least, e);
+                greatest = std::max(greatest, e);
+            }
+        };
+        range(a_, aLeast_, aGreatest_);
+        range(b_, bLeast_, bGreatest_);
+        columnsFirst_ = !(bGreatest_ - bLeast_ > aGreatest_ - aLeast_);
+    }
+
+    char *write(int x, int y, char *out)
+    {
+        if (columnsFirst_) {
+            if (Slot &column = columnSlot(x); column.state == Slot::Same) [[likely]]
+                return column.copyTo(out);
+            if (Slot &row = rowSlot(y); row.state == Slot::Same)
+                return row.copyTo(out);
+        } else {
+            if (Slot &row = rowSlot(y); row.state == Slot::Same) [[likely]]
+                return row.copyTo(out);
+            if (Slot &column = columnSlot(x); column.state == Slot::Same)
+                return column.copyTo(out);
+        }
+        return out + writeCoordinate(static_cast<double>(a_[std::size_t(x)] + b_[std::size_t(y)]), out);
+    }
+
+private:
+    struct Slot {
+        enum State : std::uint8_t { Unsettled, Same, Varies };
+        char text[16];
+        std::uint8_t length = 0;
+        State state = Unsettled;
+        char *copyTo(char *out) const
+        {
+            std::memcpy(out, text, sizeof text);
+            return out + length;
+        }
+    };
+
+    Slot &columnSlot(int x)
+    {
+        Slot &slot = columns_[std::size_t(x)];
+        if (slot.state == Slot::Unsettled) [[unlikely]]
+            settle(slot, a_[std::size_t(x)], bLeast_, bGreatest_);
+        return slot;
+    }
+    Slot &rowSlot(int y)
+    {
+        Slot &slot = rows_[std::size_t(y)];
+        if (slot.state == Slot::Unsettled) [[unlikely]]
+            settle(slot, b_[std::size_t(y)], aLeast_, aGreatest_);
+        return slot;
+    }
+
+    // The text of `fixed` + any value from least to greatest, when it is one.
+    void settle(Slot &slot, long double fixed, long double least, long double greatest) const
+    {
+        slot.state = Slot::Varies;
+        const long double low = fixed + least, high = fixed + greatest;
+        long long qLow, qHigh;
+        if (!finite_ || !coordinateThousandths(static_cast<double>(low), qLow) ||
+            !coordinateThousandths(static_cast<double>(high), qHigh) || qLow != qHigh)
+            return;
+        char text[32];
+        const int n = writeThousandths(qLow, text);
+        if (n > int(sizeof slot.text))
+            return;
+        std::memcpy(slot.text, text, std::size_t(n));
+        slot.length = std::uint8_t(n);
+        slot.state = Slot::Same;
+    }
+
+    std::vector<long double> a_, b_;
+    std::vector<Slot> columns_, rows_;
+    bool finite_ = true, columnsFirst_ = true;
+    long double aLeast_ = 0, aGreatest_ = 0, bLeast_ = 0, bGreatest_ = 0;
+};
+
+// factor x v[i] for every i, in extended precision as the turn forms the
+// products, negated when asked (exactly).
+std::vector<long double> products(double factor, const std::vector<double> &v, bool negated = false)
+{
+    std::vector<long double> out(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const long double p = factor * static_cast<long double>(v[i]);
+        out[i] = negated ? -p : p;
+    }
+    return out;
+}
+
 constexpr bool isXAxis(Dir d) { return d == Dir::XF || d == Dir::XR; }
 constexpr bool isYAxis(Dir d) { return d == Dir::YF || d == Dir::YR; }
+
+constexpr std::uint8_t kUncut = TraceMaps::kUncut, kCut = TraceMaps::kCut;
+
+#if defined(__SSE2__)
+// Lanes of the 16 columns from c on where a walk along cut target pixels
+// stops: a pixel not cut or, with `below`, one with an uncut pixel below.
+inline int stopLanes(const std::uint8_t *row, const std::uint8_t *below, int c)
+{
+    const auto load = [c](const std::uint8_t *r) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(r + c)); };
+    int stop = ~_mm_movemask_epi8(_mm_cmpeq_epi8(load(row), _mm_set1_epi8(char(kCut)))) & 0xFFFF;
+    if (below)
+        stop |= _mm_movemask_epi8(_mm_cmpeq_epi8(load(below), _mm_set1_epi8(char(kUncut))));
+    return stop;
+}
+
+// Lanes of the 16 columns from c on that are not uncut.
+inline int notUncutLanes(const std::uint8_t *row, int c)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + c));
+    return ~_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(kUncut)))) & 0xFFFF;
+}
+#endif
+
+// The first column from x + dir on, along dir (+1 or -1), where such a walk
+// stops. The map's border columns hold no target pixel, so every walk stops
+// inside the row; the 16-byte reads beside it stay inside the map's room.
+int walkStop(const std::uint8_t *row, const std::uint8_t *below, int x, int dir)
+{
+#if defined(__SSE2__)
+    if (dir > 0) {
+        for (int c = x + 1;; c += 16)
+            if (const int m = stopLanes(row, below, c))
+                return c + std::countr_zero(unsigned(m));
+    }
+    for (int c = x - 16;; c -= 16)
+        if (const int m = stopLanes(row, below, c))
+            return c + std::bit_width(unsigned(m)) - 1;
+#else
+    int xx = x + dir;
+    while (row[xx] == kCut && !(below && below[xx] == kUncut))
+        xx += dir;
+    return xx;
+#endif
+}
+
+// The first column from x + dir on, along dir, that is not uncut (the
+// border columns are not).
+int uncutEnd(const std::uint8_t *row, int x, int dir)
+{
+#if defined(__SSE2__)
+    if (dir > 0) {
+        for (int c = x + 1;; c += 16)
+            if (const int m = notUncutLanes(row, c))
+                return c + std::countr_zero(unsigned(m));
+    }
+    for (int c = x - 16;; c -= 16)
+        if (const int m = notUncutLanes(row, c))
+            return c + std::bit_width(unsigned(m)) - 1;
+#else
+    int xx = x + dir;
+    while (row[xx] == kUncut)
+        xx += dir;
+    return xx;
+#endif
+}
 
 class Engine {
 public:
     Engine(TraceMaps &maps, const Geometry &g, const PassStyle &style, const RoundTrip &roundTrip, NcMemos &memos)
-        : maps_(maps), g_(g), style_(style), roundTrip_(roundTrip), memos_(memos), W_(maps.width()),
-          H_(maps.height())
+        : maps_(maps), style_(style), roundTrip_(roundTrip), memos_(memos), out_(memos.Nccode), W_(maps.width()),
+          H_(maps.height()), colX_(positions(W_, [&g](int x) { return unturnedX(g, x); })),
+          rowY_(positions(H_, [&g](int y) { return unturnedY(g, y); })),
+          X_(products(g.cs, colX_), products(g.sn, rowY_, true)), Y_(products(g.sn, colX_), products(g.cs, rowY_))
     {
-        colX_.resize(std::size_t(W_));
-        rowY_.resize(std::size_t(H_));
-        // The turn's four products of every column and row position, in
-        // extended precision as the turn forms them.
-        csX_.resize(std::size_t(W_));
-        snX_.resize(std::size_t(W_));
-        csY_.resize(std::size_t(H_));
-        snY_.resize(std::size_t(H_));
-        for (int x = 0; x < W_; ++x) {
-            colX_[x] = unturnedX(g_, x);
-            csX_[x] = g_.cs * static_cast<long double>(colX_[x]);
-            snX_[x] = g_.sn * static_cast<long double>(colX_[x]);
-        }
-        for (int y = 0; y < H_; ++y) {
-            rowY_[y] = unturnedY(g_, y);
-            csY_[y] = g_.cs * static_cast<long double>(rowY_[y]);
-            snY_[y] = g_.sn * static_cast<long double>(rowY_[y]);
-        }
         plunge_ = (QStringLiteral("G01 Z-") + style_.depth + QStringLiteral(" F") + style_.feed).toUtf8();
         retract_ = QByteArrayLiteral("G00 Z1.0 F1000");
         returnFeedSuffix_ = (QStringLiteral(" F") + roundTrip_.feed).toUtf8();
@@ -66,9 +232,9 @@ public:
                 const int c = (r % 2 == 0) ? i : 4 - i;
                 const TileSpan cols = tileSpan(W_, c);
                 for (int y = rows.first; y <= rows.last; ++y) {
-                    const std::uint8_t *rrow = maps_.remainingRow(y);
+                    const std::uint8_t *rrow = maps_.row(y);
                     for (int x = cols.first; x <= cols.last; ++x) {
-                        const void *hit = std::memchr(rrow + x, 1, std::size_t(cols.last - x + 1));
+                        const void *hit = std::memchr(rrow + x, kUncut, std::size_t(cols.last - x + 1));
                         if (!hit)
                             break;
                         x = int(static_cast<const std::uint8_t *>(hit) - rrow);
@@ -80,40 +246,37 @@ public:
     }
 
 private:
-    std::uint8_t R(int x, int y) { return maps_.remainingRow(y)[x]; }
-    std::uint8_t T(int x, int y) const { return maps_.targetRow(y)[x]; }
+    // 1 where (x, y) is uncut.
+    std::uint8_t R(int x, int y) { return maps_.row(y)[x] == kUncut; }
+
+    template <typename F>
+    static std::vector<double> positions(int n, F position)
+    {
+        std::vector<double> v(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            v[std::size_t(i)] = position(i);
+        return v;
+    }
 
     // "<prefix>" + X' text + " Y" + Y' text for the point of column x and
     // row y, turned (turn()), appended to the program.
     void appendPoint(const char (&prefix)[6], int x, int y)
     {
-        const MachinePoint p{static_cast<double>(csX_[x] - snY_[y]), static_cast<double>(snX_[x] + csY_[y])};
-        char buf[96];
-        std::memcpy(buf, prefix, 5);
-        int n = 5;
-        n += writeCoordinate(p.X, buf + n);
-        buf[n++] = ' ';
-        buf[n++] = 'Y';
-        n += writeCoordinate(p.Y, buf + n);
-        memos_.Nccode.appendUtf8(QByteArrayView(buf, n));
-    }
-
-    // Walks along the row over cut target pixels (target 1, remaining 0) from
-    // x + dir; returns the first offset n >= 1 where that no longer holds.
-    int walkCut(const std::uint8_t *rrow, const std::uint8_t *trow, int x, int dir) const
-    {
-        int n = 1;
-        for (int xx = x + dir; xx >= 0 && xx < W_ && trow[xx] == 1 && rrow[xx] == 0; xx += dir)
-            ++n;
-        return n;
+        char *out = out_.open(5 + 2 * TurnedTexts::kRoom + 2);
+        std::memcpy(out, prefix, 5);
+        char *p = X_.write(x, y, out + 5);
+        p[0] = ' ';
+        p[1] = 'Y';
+        out_.close(Y_.write(x, y, p + 2));
     }
 
     bool jump(int &x, int y, int dir)
     {
-        const std::uint8_t *rrow = maps_.remainingRow(y);
-        const int n = walkCut(rrow, maps_.targetRow(y), x, dir);
-        const int xx = x + dir * n;
-        if (n > 1 && xx >= 0 && xx < W_ && rrow[xx] == 1) {
+        const std::uint8_t *row = maps_.row(y);
+        // Over cut target pixels onto the first pixel that is not one, behind
+        // at least one of them.
+        const int xx = walkStop(row, nullptr, x, dir);
+        if (xx != x + dir && row[xx] == kUncut) {
             x = xx;
             return true;
         }
@@ -124,14 +287,13 @@ private:
     {
         if (y + 1 >= H_)
             return false;
-        const std::uint8_t *rrow = maps_.remainingRow(y);
-        const std::uint8_t *trow = maps_.targetRow(y);
-        const std::uint8_t *below = maps_.remainingRow(y + 1);
-        for (int xx = x + dir; xx >= 0 && xx < W_ && trow[xx] == 1 && rrow[xx] == 0; xx += dir)
-            if (below[xx] == 1) {
-                x = xx;
-                return true;
-            }
+        const std::uint8_t *row = maps_.row(y);
+        // Along cut target pixels to the first with an uncut pixel below.
+        const int xx = walkStop(row, maps_.row(y + 1), x, dir);
+        if (row[xx] == kCut) {
+            x = xx;
+            return true;
+        }
         return false;
     }
 
@@ -140,10 +302,10 @@ private:
     bool rightRunLonger(const std::uint8_t *rrow, int x) const
     {
         for (int i = 1;; ++i) {
-            const bool r = x + i < W_ && rrow[x + i] == 1;
+            const bool r = x + i < W_ && rrow[x + i] == kUncut;
             if (!r)
                 return false;
-            const bool l = x - i >= 0 && rrow[x - i] == 1;
+            const bool l = x - i >= 0 && rrow[x - i] == kUncut;
             if (!l)
                 return true;
         }
@@ -183,12 +345,36 @@ private:
     }
     bool shorterSideBack(int &x, int y)
     {
-        const std::uint8_t *rrow = maps_.remainingRow(y);
-        if (rrow[x - 1] == 1 && rightRunLonger(rrow, x)) {
+        const std::uint8_t *rrow = maps_.row(y);
+        if (rrow[x - 1] == kUncut && rightRunLonger(rrow, x)) {
             --x;
             return true;
         }
         return false;
+    }
+
+    // After a step along X, the steps that would follow in the same direction,
+    // taken at once: they write no corner and only the last one's position
+    // stays pending. Forward X is the outline pass's first test; in the main
+    // pass the shorter-side test before it fails where the pixel behind is not
+    // uncut, and every pixel passed is cut. Backward X follows in the main
+    // pass where the pixel ahead is not uncut (the shorter-side test and
+    // forward X fail) until the row's uncut run ends. Returns the last column.
+    int runOn(int x, int y, Dir d)
+    {
+        std::uint8_t *row = maps_.row(y);
+        if (d == Dir::XF) {
+            if (style_.order == StepOrder::Main && row[x - 1] == kUncut)
+                return x;
+            const int end = uncutEnd(row, x, +1);
+            std::memset(row + x + 1, kCut, std::size_t(end - x - 1));
+            return end - 1;
+        }
+        if (style_.order == StepOrder::Outline || row[x + 1] == kUncut)
+            return x;
+        const int end = uncutEnd(row, x, -1);
+        std::memset(row + end + 1, kCut, std::size_t(x - end - 1));
+        return end + 1;
     }
 
     // The current pixel lies in rows 1..H-2 and columns 1..W-2, so its four
@@ -229,7 +415,7 @@ private:
         else if (isYAxis(last))
             cy_ = pendingAt_;
         if (cutCount_ == 0)
-            firstCut_ = memos_.Nccode.size();
+            firstCut_ = out_.size();
         appendPoint("G01 X", cx_, cy_);
         ++cutCount_;
     }
@@ -249,14 +435,13 @@ private:
 
     void trace(int x0, int y0)
     {
-        LineText &out = memos_.Nccode;
-        out.appendUtf8(traceComment_);
+        out_.append(traceComment_);
         cx_ = x0;
         cy_ = y0;
         appendPoint("G00 X", cx_, cy_);
         cutCount_ = 0;
         traced_ = true;
-        out.appendUtf8(plunge_);
+        out_.append(plunge_);
 
         Dir last = Dir::None;
         int x = x0, y = y0;
@@ -264,13 +449,14 @@ private:
             const Dir d = step(x, y);
             if (d == Dir::None)
                 break;
-            maps_.remainingRow(y)[x] = 0;
-            const double u = isXAxis(d) ? colX_[x] : rowY_[y];
+            maps_.row(y)[x] = kCut;
             if (d != last) {
                 writeCorner(last);
                 last = d;
             }
-            pending_ = u;
+            if (isXAxis(d))
+                x = runOn(x, y, d);
+            pending_ = isXAxis(d) ? colX_[x] : rowY_[y];
             pendingAt_ = isXAxis(d) ? x : y;
         }
         if (pending_ != 0) {
@@ -279,35 +465,36 @@ private:
         }
         if (roundTrip_.on && cutCount_ > 0) {
             // Return lines n down to 1: cut lines n - 2 down to 0, then the start again.
-            out.appendUtf8(returnComment_);
+            out_.append(returnComment_);
             const qsizetype n = cutCount_;
             const qsizetype lastReturn = n >= 2 ? firstCut_ + n - 2 : firstCut_;
-            out.appendCopy(out, lastReturn, returnFeedSuffix_);
+            out_.appendCopy(lastReturn, returnFeedSuffix_);
             for (qsizetype i = n - 3; i >= 0; --i)
-                out.appendCopy(out, firstCut_ + i);
+                out_.appendCopy(firstCut_ + i);
             if (n >= 2)
-                out.appendCopy(out, firstCut_);
+                out_.appendCopy(firstCut_);
         }
-        out.appendUtf8(retract_);
+        out_.append(retract_);
     }
 
 public:
     // Leaves the last trace's return path in nccode3 (untouched when the pass wrote no trace).
     void finish()
     {
+        out_.finish();
         if (traced_)
             fillReturnPath();
     }
 
 private:
     TraceMaps &maps_;
-    const Geometry &g_;
     const PassStyle &style_;
     const RoundTrip &roundTrip_;
     NcMemos &memos_;
+    LineText::Appender out_; // memos_.Nccode while the pass writes it
     const int W_, H_;
     std::vector<double> colX_, rowY_;
-    std::vector<long double> csX_, snX_, csY_, snY_;
+    TurnedTexts X_, Y_;
     QByteArray plunge_, retract_, returnFeedSuffix_, traceComment_, returnComment_;
 
     // Per pass.

@@ -36,32 +36,34 @@ enum class StepOrder : std::uint8_t {
     Main,
 };
 
-// Remaining and target maps of one pass, row-major over the raster's W x H
-// cells. Only rows 1..H-2 and columns 1..W-2 can hold 1, so every look-ahead
-// from a pixel of that range stops inside the maps.
+// The remaining and target maps of one pass in one map, row-major over the
+// raster's W x H cells: 0 where there is no target pixel, kUncut for a target
+// pixel still to cut (remaining 1, target 1), kCut for one cut (remaining 0,
+// target 1). Only rows 1..H-2 and columns 1..W-2 can hold a target pixel, so
+// every look-ahead from a pixel of that range stops inside the map.
 class TraceMaps {
 public:
+    static constexpr std::uint8_t kUncut = 1, kCut = 2;
+
     TraceMaps(int W, int H);
     int width() const { return W_; }
     int height() const { return H_; }
     // Marks (x, y), 1 <= x <= W - 2 and 1 <= y <= H - 2, as a target pixel.
-    void setTarget(int x, int y)
-    {
-        remaining_[std::size_t(y) * W_ + x] = 1;
-        target_[std::size_t(y) * W_ + x] = 1;
-    }
-    std::uint8_t remaining(int x, int y) const { return inRange(x, y) ? remaining_[std::size_t(y) * W_ + x] : 0; }
-    std::uint8_t target(int x, int y) const { return inRange(x, y) ? target_[std::size_t(y) * W_ + x] : 0; }
+    void setTarget(int x, int y) { cells_[at(x, y)] = kUncut; }
+    std::uint8_t remaining(int x, int y) const { return inRange(x, y) && cells_[at(x, y)] == kUncut; }
+    std::uint8_t target(int x, int y) const { return inRange(x, y) && cells_[at(x, y)] != 0; }
 
-    std::uint8_t *remainingRow(int y) { return remaining_.data() + std::size_t(y) * W_; }
-    const std::uint8_t *targetRow(int y) const { return target_.data() + std::size_t(y) * W_; }
-    // For filling rows 1..H-2, columns 1..W-2 only (both maps alike).
-    std::uint8_t *targetRowForFill(int y) { return target_.data() + std::size_t(y) * W_; }
+    // Row y's cells; 16 bytes past either end of a row are readable (zeros
+    // outside the map). Filled in rows 1..H-2, columns 1..W-2 only.
+    std::uint8_t *row(int y) { return cells_.data() + at(0, y); }
 
 private:
+    // Room before the first row and after the last for whole 16-byte reads.
+    static constexpr std::size_t kPad = 16;
     bool inRange(int x, int y) const { return x >= 0 && y >= 0 && x < W_ && y < H_; }
+    std::size_t at(int x, int y) const { return kPad + std::size_t(y) * W_ + x; }
     int W_, H_;
-    std::vector<std::uint8_t> remaining_, target_;
+    std::vector<std::uint8_t> cells_;
 };
 
 struct PassStyle {

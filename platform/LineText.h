@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -21,9 +22,10 @@ public:
 
     qsizetype size() const { return starts_.size(); }
     bool isEmpty() const { return starts_.isEmpty(); }
+    // Empties the text and keeps its room: a program built again fills the same memory.
     void clear()
     {
-        text_.clear();
+        text_.resize(0);
         starts_.clear();
     }
 
@@ -66,6 +68,8 @@ public:
         starts_.reserve(lines);
         text_.reserve(bytes);
     }
+
+    class Appender;
 
     QString at(qsizetype i) const { return QString::fromUtf8(view(i)); }
     QString operator[](qsizetype i) const { return at(i); }
@@ -120,6 +124,89 @@ private:
 
     QByteArray text_;
     QList<qsizetype> starts_;
+};
+
+// Appends many lines to a LineText with one test for room a line: while it
+// is open the text holds spare bytes past its last line, so the LineText is
+// read and written only through it until finish() (or its end) trims them.
+// A line opened and not closed (an exception on the way) is dropped.
+class LineText::Appender {
+public:
+    explicit Appender(LineText &t) : t_(t), end_(t.text_.size()), base_(nullptr), room_(0) {}
+    ~Appender() { finish(); }
+    Appender(const Appender &) = delete;
+    Appender &operator=(const Appender &) = delete;
+
+    qsizetype size() const { return t_.starts_.size(); }
+
+    // Opens a new line of at most n bytes and returns where they go; close()
+    // ends it where the bytes written end.
+    char *open(qsizetype n)
+    {
+        const qsizetype need = end_ + 1 + n;
+        if (need > room_) [[unlikely]]
+            makeRoom(need);
+        char *out = base_ + end_;
+        const bool feed = !t_.starts_.isEmpty();
+        *out = '\n';
+        out += feed;
+        open_ = out - base_;
+        return out;
+    }
+    void close(const char *end)
+    {
+        t_.starts_.append(open_);
+        end_ = end - base_;
+    }
+
+    void append(QByteArrayView utf8)
+    {
+        char *out = open(utf8.size());
+        if (!utf8.isEmpty())
+            std::memcpy(out, utf8.data(), std::size_t(utf8.size()));
+        close(out + utf8.size());
+    }
+    // A copy of line i followed by `suffix`.
+    void appendCopy(qsizetype i, QByteArrayView suffix = {})
+    {
+        const qsizetype begin = t_.starts_.at(i);
+        const qsizetype length = (i + 1 < t_.starts_.size() ? t_.starts_.at(i + 1) - 1 : end_) - begin;
+        char *out = open(length + suffix.size());
+        // Read after opening: the text may have moved.
+        std::memcpy(out, base_ + begin, std::size_t(length));
+        if (!suffix.isEmpty())
+            std::memcpy(out + length, suffix.data(), std::size_t(suffix.size()));
+        close(out + length + suffix.size());
+    }
+
+    // Trims the spare bytes; the LineText is whole again.
+    void finish()
+    {
+        if (base_) {
+            t_.text_.resize(end_);
+            base_ = nullptr;
+            room_ = 0;
+        }
+    }
+
+private:
+    void makeRoom(qsizetype need)
+    {
+        QByteArray &text = t_.text_;
+        // Whatever room the text already holds first, then doubling.
+        qsizetype room = std::max<qsizetype>(text.capacity(), 1 << 16);
+        while (room < need)
+            room *= 2;
+        text.resize(room);
+        base_ = text.data();
+        room_ = room;
+    }
+
+    LineText &t_;
+    qsizetype end_;  // where the last closed line ends
+    qsizetype open_ = 0;
+    char *base_;
+    qsizetype room_;
 };
 
 } // namespace velisto

@@ -271,4 +271,7 @@ TEST_F(Program, ErrorInsideAPassKeepsWhatWasWritten)
     ASSERT_GE(memos.Nccode.size(), 5);
     EXPECT_EQ(memos.Nccode.mid(0, 5), linesOf({"S850", "F500", "G0 Z1", "M3", "(1honbori-1)"}));
     EXPECT_NE(memos.Nccode.last(), QStringLiteral("M5"));
+    // The text ends with its last whole line: nothing of the failed line stays.
+    EXPECT_EQ(memos.Nccode.last(), QStringLiteral("(1honbori-1)"));
+    EXPECT_EQ(memos.Nccode.text(), memos.Nccode.lines().join(QLatin1Char('\n')).toUtf8());
 }

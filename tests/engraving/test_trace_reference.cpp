@@ -187,6 +187,79 @@ using TraceReference = CarveFixture;
 
 } // namespace
 
+namespace {
+// Both passes of the carve map against the reference; the lines compared.
+int compareBothPasses(DesignState &s, int side, const NcSettings &settings)
+{
+    NcMemos start;
+    start.nccode3 = QStringList{QStringLiteral("kept")};
+    int compared = 0;
+    for (bool mainPass : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "side " << side << (mainPass ? " main" : " outline"));
+        const NcMemos expected = ReferenceTracer(s.BmpAryHori, side, side, mainPass, settings).run(start);
+        NcMemos memos = start;
+        if (mainPass)
+            HonBori2(s, settings, memos);
+        else
+            rinkakuHori(s, settings, memos);
+        EXPECT_EQ(memos.Nccode.size(), expected.Nccode.size());
+        for (qsizetype i = 0; i < std::min(expected.Nccode.size(), memos.Nccode.size()); ++i)
+            EXPECT_EQ(memos.Nccode[i], expected.Nccode[i]) << "line " << i + 1;
+        EXPECT_EQ(memos.nccode3, expected.nccode3);
+        compared += int(expected.Nccode.size());
+    }
+    return compared;
+}
+} // namespace
+
+// Sides below and around 16 pixels: runs and walks that reach the first and
+// last columns, a row shorter than one 16-pixel block.
+TEST_F(TraceReference, SmallRastersMatchTheLiteralRules)
+{
+    std::mt19937 random(5);
+    int compared = 0;
+    for (int side_ = 3; side_ <= 34; ++side_) {
+        side(side_);
+        s.BmpAryHori.fill(0);
+        std::bernoulli_distribution dense(0.7);
+        for (int x = 0; x < side_; ++x)
+            for (int y = 0; y < side_; ++y)
+                if (dense(random))
+                    carve(x, y);
+        // A full row and a full column, edge to edge.
+        block(0, side_ - 1, side_ / 2, side_ / 2);
+        block(side_ - 2, side_ - 2, 0, side_ - 1);
+        settings = NcSettings{};
+        settings.roundTrip = side_ % 2 == 0;
+        settings.angle = angleItems().items.at(side_ % 8);
+        compared += compareBothPasses(s, side_, settings);
+    }
+    EXPECT_GT(compared, 500);
+}
+
+// A column whose X' text changes along it: at a diameter of 1.05 on the 250
+// raster the centre column's X is 0.0025 mm, a tie, and the turn's tiny
+// -sn Y term decides it, one way above the centre row and the other below.
+TEST_F(TraceReference, AColumnWhoseTextChangesFromRowToRow)
+{
+    side(250);
+    s.BmpAryHori.fill(0);
+    block(125, 125, 20, 230); // the centre column, across the centre row
+    block(60, 190, 124, 126);
+    settings.diameterText = QStringLiteral("1.05");
+    for (const char *angle : {"0", "180"}) {
+        settings.angle = QString::fromLatin1(angle);
+        compareBothPasses(s, 250, settings);
+        NcMemos memos;
+        rinkakuHori(s, settings, memos);
+        const QString lines = memos.Nccode.lines().join(QLatin1Char('\n'));
+        const bool zeroDegrees = settings.angle == QStringLiteral("0");
+        // Both roundings of the tie appear in the program.
+        EXPECT_TRUE(lines.contains(zeroDegrees ? QStringLiteral("X-0.002 Y") : QStringLiteral("X0.002 Y"))) << angle;
+        EXPECT_TRUE(lines.contains(zeroDegrees ? QStringLiteral("X-0.003 Y") : QStringLiteral("X0.003 Y"))) << angle;
+    }
+}
+
 TEST_F(TraceReference, BothPassesMatchTheLiteralRulesOnRandomMaps)
 {
     std::mt19937 random(20261216);
