@@ -74,14 +74,19 @@ inline void clearnerRow(Word *words, std::uint8_t *ink, const std::uint8_t *fram
 #if defined(__SSE2__)
     if (n >= 16) {
         using namespace sse;
-        const __m128i greenMask = splat(0x0000FF00u), threshold = splat(0x00008000u);
+        // Green > 128 as the low halfword (green:red) above 0x80FF: the
+        // saturating difference is nonzero just then, and the high halfword
+        // (alpha:blue) always saturates to 0. Narrowed (saturating, so
+        // nonzero stays nonzero), the bytes are 1..127 for ink, 0 else.
+        const __m128i inkFloor = splat(0xFFFF80FFu);
         const __m128i one = bytes(1), zero = _mm_setzero_si128();
         const auto block = [&](int x) {
-            __m128i isInk[4];
-            for (int k = 0; k < 4; ++k) // green > 128 as a 32-bit compare of the masked green byte
-                isInk[k] = _mm_cmpgt_epi32(_mm_and_si128(load(words + x + 4 * k), greenMask), threshold);
-            const __m128i inkMask = narrow(isInk[0], isInk[1], isInk[2], isInk[3]);
-            store(ink + x, _mm_and_si128(inkMask, one));
+            __m128i above[4];
+            for (int k = 0; k < 4; ++k)
+                above[k] = _mm_subs_epu16(load(words + x + 4 * k), inkFloor);
+            const __m128i inkBytes = narrow(above[0], above[1], above[2], above[3]);
+            store(ink + x, _mm_min_epu8(inkBytes, one));
+            const __m128i inkMask = _mm_cmpgt_epi8(inkBytes, zero);
             const __m128i isFrame = _mm_cmpeq_epi8(load(frame + x), one);
             const __m128i isOutside = _mm_andnot_si128(isFrame, _mm_cmpeq_epi8(load(material + x), zero));
             storeWords<colour::kEmpty, colour::kInk - colour::kEmpty, colour::kRedAddition, colour::kBlueAddition>(
@@ -116,12 +121,12 @@ inline void clearner2Row(Word *words, std::uint8_t *selection, std::uint8_t *flo
         using namespace sse;
         const __m128i threshold = _mm_set1_epi32(120), one = bytes(1), grey = splat(colour::kOverlaySelected);
         const auto block = [&](int x) {
-            __m128i sel[4];
+            __m128i out[4]; // grey or 0, narrowed to 0x80 or 0 (the cell once capped at 1)
             for (int k = 0; k < 4; ++k) {
-                sel[k] = _mm_cmpgt_epi32(_mm_srli_epi32(load(words + x + 4 * k), 24), threshold);
-                store(words + x + 4 * k, _mm_and_si128(sel[k], grey));
+                out[k] = _mm_and_si128(_mm_cmpgt_epi32(_mm_srli_epi32(load(words + x + 4 * k), 24), threshold), grey);
+                store(words + x + 4 * k, out[k]);
             }
-            const __m128i cells = _mm_and_si128(narrow(sel[0], sel[1], sel[2], sel[3]), one);
+            const __m128i cells = _mm_min_epu8(narrow(out[0], out[1], out[2], out[3]), one);
             store(selection + x, cells);
             store(floating + x, cells);
         };
