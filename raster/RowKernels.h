@@ -120,19 +120,33 @@ inline void clearner2Row(Word *words, std::uint8_t *selection, std::uint8_t *flo
     if (n >= 16) {
         using namespace sse;
         const __m128i threshold = _mm_set1_epi32(120), one = bytes(1), grey = splat(colour::kOverlaySelected);
-        const auto block = [&](int x) {
+        // The words of 16 pixels rewritten; their cells returned.
+        const auto words16 = [&](int x) {
             __m128i out[4]; // grey or 0, narrowed to 0x80 or 0 (the cell once capped at 1)
             for (int k = 0; k < 4; ++k) {
                 out[k] = _mm_and_si128(_mm_cmpgt_epi32(_mm_srli_epi32(load(words + x + 4 * k), 24), threshold), grey);
                 store(words + x + 4 * k, out[k]);
             }
-            const __m128i cells = _mm_min_epu8(narrow(out[0], out[1], out[2], out[3]), one);
+            return _mm_min_epu8(narrow(out[0], out[1], out[2], out[3]), one);
+        };
+        const auto block = [&](int x) {
+            const __m128i cells = words16(x);
             store(selection + x, cells);
             store(floating + x, cells);
         };
         int x = 0;
-        for (; x + 16 <= n; x += 16)
+        // 32 pixels a turn, each plane's two stores side by side.
+        for (; x + 32 <= n; x += 32) {
+            const __m128i lo = words16(x), hi = words16(x + 16);
+            store(selection + x, lo);
+            store(selection + x + 16, hi);
+            store(floating + x, lo);
+            store(floating + x + 16, hi);
+        }
+        if (x + 16 <= n) {
             block(x);
+            x += 16;
+        }
         if (x < n)
             block(n - 16);
         return;
