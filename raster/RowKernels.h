@@ -80,11 +80,10 @@ inline void clearnerRow(Word *words, std::uint8_t *ink, const std::uint8_t *fram
         // nonzero stays nonzero), the bytes are 1..127 for ink, 0 else.
         const __m128i inkFloor = splat(0xFFFF80FFu);
         const __m128i one = bytes(1), zero = _mm_setzero_si128();
+        const auto above = [&](const Word *w) { return _mm_subs_epu16(load(w), inkFloor); };
         const auto block = [&](int x) {
-            __m128i above[4];
-            for (int k = 0; k < 4; ++k)
-                above[k] = _mm_subs_epu16(load(words + x + 4 * k), inkFloor);
-            const __m128i inkBytes = narrow(above[0], above[1], above[2], above[3]);
+            const Word *w = words + x; // the four vectors written out: the compiler need not unroll a loop
+            const __m128i inkBytes = narrow(above(w), above(w + 4), above(w + 8), above(w + 12));
             store(ink + x, _mm_min_epu8(inkBytes, one));
             const __m128i inkMask = _mm_cmpgt_epi8(inkBytes, zero);
             const __m128i isFrame = _mm_cmpeq_epi8(load(frame + x), one);
@@ -113,31 +112,35 @@ inline void clearnerRow(Word *words, std::uint8_t *ink, const std::uint8_t *fram
 // The selection normaliser's row: selected := alpha > 120 into both
 // selection planes, the overlay word rewritten selected grey or transparent.
 // Idempotent as well (grey is selected, transparent is not), so it ends the
-// same way.
+// same way. 32 pixels a turn, so that each plane's two stores come side by
+// side (stores to one cache line in a row retire faster than stores that
+// alternate between lines).
 inline void clearner2Row(Word *words, std::uint8_t *selection, std::uint8_t *floating, int n)
 {
 #if defined(__SSE2__)
     if (n >= 16) {
         using namespace sse;
         const __m128i threshold = _mm_set1_epi32(120), one = bytes(1), grey = splat(colour::kOverlaySelected);
-        // The words of 16 pixels rewritten; their cells returned.
-        const auto words16 = [&](int x) {
-            __m128i out[4]; // grey or 0, narrowed to 0x80 or 0 (the cell once capped at 1)
-            for (int k = 0; k < 4; ++k) {
-                out[k] = _mm_and_si128(_mm_cmpgt_epi32(_mm_srli_epi32(load(words + x + 4 * k), 24), threshold), grey);
-                store(words + x + 4 * k, out[k]);
-            }
-            return _mm_min_epu8(narrow(out[0], out[1], out[2], out[3]), one);
+        // Four words rewritten grey or 0, and returned.
+        const auto rewrite = [&](Word *w) {
+            const __m128i out = _mm_and_si128(_mm_cmpgt_epi32(_mm_srli_epi32(load(w), 24), threshold), grey);
+            store(w, out);
+            return out;
+        };
+        // Sixteen words rewritten; their cells returned (grey and 0 narrow
+        // to 0x80 and 0, capped at 1).
+        const auto words16 = [&](Word *w) {
+            const __m128i a = rewrite(w), b = rewrite(w + 4), c = rewrite(w + 8), d = rewrite(w + 12);
+            return _mm_min_epu8(narrow(a, b, c, d), one);
         };
         const auto block = [&](int x) {
-            const __m128i cells = words16(x);
+            const __m128i cells = words16(words + x);
             store(selection + x, cells);
             store(floating + x, cells);
         };
         int x = 0;
-        // 32 pixels a turn, each plane's two stores side by side.
         for (; x + 32 <= n; x += 32) {
-            const __m128i lo = words16(x), hi = words16(x + 16);
+            const __m128i lo = words16(words + x), hi = words16(words + x + 16);
             store(selection + x, lo);
             store(selection + x + 16, hi);
             store(floating + x, lo);
