@@ -54,6 +54,21 @@ struct Widths : ::testing::Test {
                 for (int x = 0; x < kPlaneSide; ++x)
                     (*p)(x, y) = kUntouched;
     }
+    // A raster of w x h random words, returned row by row; `each(x, y)`
+    // called for every pixel.
+    template <typename Each>
+    std::vector<Word> randomRaster(QImage &image, int w, int h, Each &&each)
+    {
+        image = makeBitmap(w, h, kTransparent);
+        std::vector<Word> words;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                words.push_back(randomWord(random));
+                setWordAt(image, x, y, words.back());
+                each(x, y);
+            }
+        return words;
+    }
     void expectUntouchedBeyond(const Plane &p, int w, int h, const char *name)
     {
         for (int y = 0; y < kPlaneSide; ++y)
@@ -74,16 +89,10 @@ TEST_F(Widths, MyClearnerFollowsTheRuleAtEveryWidth)
         SCOPED_TRACE(w);
         const int h = w > 64 ? 3 : 2;
         markPlanes();
-        s.bmp1 = makeBitmap(w, h, kEmpty);
-        std::vector<Word> before;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const Word word = randomWord(random);
-                setWordAt(s.bmp1, x, y, word);
-                before.push_back(word);
-                s.BmpAryWaku(x, y) = std::uint8_t(cellValue(random)); // only 1 is the frame
-                s.BmpAryInzai(x, y) = std::uint8_t(cellValue(random)); // only 0 is outside
-            }
+        const std::vector<Word> before = randomRaster(s.bmp1, w, h, [&](int x, int y) {
+            s.BmpAryWaku(x, y) = std::uint8_t(cellValue(random)); // only 1 is the frame
+            s.BmpAryInzai(x, y) = std::uint8_t(cellValue(random)); // only 0 is outside
+        });
         MyClearner(s);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -104,14 +113,7 @@ TEST_F(Widths, MyClearner2FollowsTheRuleAtEveryWidth)
         SCOPED_TRACE(w);
         const int h = w > 64 ? 3 : 2;
         markPlanes();
-        s.bmp3 = makeBitmap(w, h, kTransparent);
-        std::vector<Word> before;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const Word word = randomWord(random);
-                setWordAt(s.bmp3, x, y, word);
-                before.push_back(word);
-            }
+        const std::vector<Word> before = randomRaster(s.bmp3, w, h, [](int, int) {});
         MyClearner2(s);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
