@@ -111,10 +111,10 @@ inline void clearnerRow(Word *words, std::uint8_t *ink, const std::uint8_t *fram
 
 // The selection normaliser's row: selected := alpha > 120 into both
 // selection planes, the overlay word rewritten selected grey or transparent.
-// Idempotent as well (grey is selected, transparent is not), so it ends the
-// same way. 32 pixels a turn, so that each plane's two stores come side by
-// side (stores to one cache line in a row retire faster than stores that
-// alternate between lines).
+// Idempotent as well (grey is selected, transparent is not), so a row ends
+// the same way, with 8 pixels. 32 pixels a turn, so that each plane's two
+// stores come side by side (stores to one cache line in a row retire faster
+// than stores that alternate between lines).
 inline void clearner2Row(Word *words, std::uint8_t *selection, std::uint8_t *floating, int n)
 {
 #if defined(__SSE2__)
@@ -133,10 +133,13 @@ inline void clearner2Row(Word *words, std::uint8_t *selection, std::uint8_t *flo
             const __m128i a = rewrite(w), b = rewrite(w + 4), c = rewrite(w + 8), d = rewrite(w + 12);
             return _mm_min_epu8(narrow(a, b, c, d), one);
         };
-        const auto block = [&](int x) {
-            const __m128i cells = words16(words + x);
-            store(selection + x, cells);
-            store(floating + x, cells);
+        // Eight pixels, for the end of a row: the cells in the low 8 bytes.
+        const auto block8 = [&](int x) {
+            const __m128i a = rewrite(words + x), b = rewrite(words + x + 4);
+            const __m128i halves = _mm_packs_epi32(a, b);
+            const __m128i cells = _mm_min_epu8(_mm_packs_epi16(halves, halves), one);
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(selection + x), cells);
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(floating + x), cells);
         };
         int x = 0;
         for (; x + 32 <= n; x += 32) {
@@ -147,11 +150,17 @@ inline void clearner2Row(Word *words, std::uint8_t *selection, std::uint8_t *flo
             store(floating + x + 16, hi);
         }
         if (x + 16 <= n) {
-            block(x);
+            const __m128i cells = words16(words + x);
+            store(selection + x, cells);
+            store(floating + x, cells);
             x += 16;
         }
+        if (x + 8 <= n) {
+            block8(x);
+            x += 8;
+        }
         if (x < n)
-            block(n - 16);
+            block8(n - 8); // n >= 16: within the row
         return;
     }
 #endif
