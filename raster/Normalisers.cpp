@@ -9,22 +9,37 @@ namespace velisto {
 
 using namespace colour;
 
-void MyClearner(DesignState &s)
+namespace {
+
+// Calls row(words, y) for each raster row inside the planes, the words
+// reached from one detach of the image rather than one per row.
+template <typename Row>
+void forEachRow(QImage &bmp, Row &&row)
 {
-    QImage &bmp = s.bmp1;
     const int w = std::min(bmp.width(), kPlaneSide);
     const int h = std::min(bmp.height(), kPlaneSide);
+    if (w <= 0 || h <= 0)
+        return;
+    uchar *const bits = bmp.bits();
+    const qsizetype bytesPerLine = bmp.bytesPerLine();
     for (int y = 0; y < h; ++y)
-        rowkernels::clearnerRow(rowWords(bmp, y), s.BmpAry1.row(y), s.BmpAryWaku.row(y), s.BmpAryInzai.row(y), w);
+        row(reinterpret_cast<Word *>(bits + y * bytesPerLine), y, w);
+}
+
+} // namespace
+
+void MyClearner(DesignState &s)
+{
+    forEachRow(s.bmp1, [&](Word *words, int y, int w) {
+        rowkernels::clearnerRow(words, s.BmpAry1.row(y), s.BmpAryWaku.row(y), s.BmpAryInzai.row(y), w);
+    });
 }
 
 void MyClearner2(DesignState &s)
 {
-    QImage &bmp = s.bmp3;
-    const int w = std::min(bmp.width(), kPlaneSide);
-    const int h = std::min(bmp.height(), kPlaneSide);
-    for (int y = 0; y < h; ++y)
-        rowkernels::clearner2Row(rowWords(bmp, y), s.BmpAry3.row(y), s.BmpAry4.row(y), w);
+    forEachRow(s.bmp3, [&](Word *words, int y, int w) {
+        rowkernels::clearner2Row(words, s.BmpAry3.row(y), s.BmpAry4.row(y), w);
+    });
 }
 
 } // namespace velisto

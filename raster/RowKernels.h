@@ -64,28 +64,42 @@ inline void storeWords(Word *out, __m128i m1, __m128i m2 = _mm_setzero_si128(), 
 
 // The design normaliser's row: ink := green > 128, and the word rewritten in
 // the design colour code from the ink, the frame (1) and the material (0 =
-// outside the blank, unless on the frame).
+// outside the blank, unless on the frame). The rewrite is idempotent (a
+// rewritten word keeps its ink), so a row of at least 16 pixels ends with
+// one block over its last 16 pixels, some of them done twice, instead of a
+// plain loop.
 inline void clearnerRow(Word *words, std::uint8_t *ink, const std::uint8_t *frame, const std::uint8_t *material,
                         int n)
 {
-    int x = 0;
 #if defined(__SSE2__)
-    using namespace sse;
-    const __m128i greenMask = splat(0x0000FF00u), threshold = splat(0x00008000u);
-    const __m128i one = bytes(1), zero = _mm_setzero_si128();
-    for (; x + 16 <= n; x += 16) {
-        __m128i isInk[4];
-        for (int k = 0; k < 4; ++k) // green > 128 as a 32-bit compare of the masked green byte
-            isInk[k] = _mm_cmpgt_epi32(_mm_and_si128(load(words + x + 4 * k), greenMask), threshold);
-        const __m128i inkMask = narrow(isInk[0], isInk[1], isInk[2], isInk[3]);
-        store(ink + x, _mm_and_si128(inkMask, one));
-        const __m128i isFrame = _mm_cmpeq_epi8(load(frame + x), one);
-        const __m128i isOutside = _mm_andnot_si128(isFrame, _mm_cmpeq_epi8(load(material + x), zero));
-        storeWords<colour::kEmpty, colour::kInk - colour::kEmpty, colour::kRedAddition, colour::kBlueAddition>(
-            words + x, inkMask, isFrame, isOutside);
+    if (n >= 16) {
+        using namespace sse;
+        // Green > 128 as the low halfword (green:red) above 0x80FF: the
+        // saturating difference is nonzero just then, and the high halfword
+        // (alpha:blue) always saturates to 0. Narrowed (saturating, so
+        // nonzero stays nonzero), the bytes are 1..127 for ink, 0 else.
+        const __m128i inkFloor = splat(0xFFFF80FFu);
+        const __m128i one = bytes(1), zero = _mm_setzero_si128();
+        const auto above = [&](const Word *w) { return _mm_subs_epu16(load(w), inkFloor); };
+        const auto block = [&](int x) {
+            const Word *w = words + x; // the four vectors written out: the compiler need not unroll a loop
+            const __m128i inkBytes = narrow(above(w), above(w + 4), above(w + 8), above(w + 12));
+            store(ink + x, _mm_min_epu8(inkBytes, one));
+            const __m128i inkMask = _mm_cmpgt_epi8(inkBytes, zero);
+            const __m128i isFrame = _mm_cmpeq_epi8(load(frame + x), one);
+            const __m128i isOutside = _mm_andnot_si128(isFrame, _mm_cmpeq_epi8(load(material + x), zero));
+            storeWords<colour::kEmpty, colour::kInk - colour::kEmpty, colour::kRedAddition, colour::kBlueAddition>(
+                words + x, inkMask, isFrame, isOutside);
+        };
+        int x = 0;
+        for (; x + 16 <= n; x += 16)
+            block(x);
+        if (x < n)
+            block(n - 16);
+        return;
     }
 #endif
-    for (; x < n; ++x) {
+    for (int x = 0; x < n; ++x) {
         const Word isInkPixel = colour::green(words[x]) > 128;
         ink[x] = std::uint8_t(isInkPixel);
         const Word isFrame = frame[x] == 1;
@@ -97,24 +111,60 @@ inline void clearnerRow(Word *words, std::uint8_t *ink, const std::uint8_t *fram
 
 // The selection normaliser's row: selected := alpha > 120 into both
 // selection planes, the overlay word rewritten selected grey or transparent.
+// Idempotent as well (grey is selected, transparent is not), so a row ends
+// the same way, with 8 pixels. 32 pixels a turn, so that each plane's two
+// stores come side by side (stores to one cache line in a row retire faster
+// than stores that alternate between lines).
 inline void clearner2Row(Word *words, std::uint8_t *selection, std::uint8_t *floating, int n)
 {
-    int x = 0;
 #if defined(__SSE2__)
-    using namespace sse;
-    const __m128i threshold = _mm_set1_epi32(120), one = bytes(1), grey = splat(colour::kOverlaySelected);
-    for (; x + 16 <= n; x += 16) {
-        __m128i sel[4];
-        for (int k = 0; k < 4; ++k) {
-            sel[k] = _mm_cmpgt_epi32(_mm_srli_epi32(load(words + x + 4 * k), 24), threshold);
-            store(words + x + 4 * k, _mm_and_si128(sel[k], grey));
+    if (n >= 16) {
+        using namespace sse;
+        const __m128i threshold = _mm_set1_epi32(120), one = bytes(1), grey = splat(colour::kOverlaySelected);
+        // Four words rewritten grey or 0, and returned.
+        const auto rewrite = [&](Word *w) {
+            const __m128i out = _mm_and_si128(_mm_cmpgt_epi32(_mm_srli_epi32(load(w), 24), threshold), grey);
+            store(w, out);
+            return out;
+        };
+        // Sixteen words rewritten; their cells returned (grey and 0 narrow
+        // to 0x80 and 0, capped at 1).
+        const auto words16 = [&](Word *w) {
+            const __m128i a = rewrite(w), b = rewrite(w + 4), c = rewrite(w + 8), d = rewrite(w + 12);
+            return _mm_min_epu8(narrow(a, b, c, d), one);
+        };
+        // Eight pixels, for the end of a row: the cells in the low 8 bytes.
+        const auto block8 = [&](int x) {
+            const __m128i a = rewrite(words + x), b = rewrite(words + x + 4);
+            const __m128i halves = _mm_packs_epi32(a, b);
+            const __m128i cells = _mm_min_epu8(_mm_packs_epi16(halves, halves), one);
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(selection + x), cells);
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(floating + x), cells);
+        };
+        int x = 0;
+        for (; x + 32 <= n; x += 32) {
+            const __m128i lo = words16(words + x), hi = words16(words + x + 16);
+            store(selection + x, lo);
+            store(selection + x + 16, hi);
+            store(floating + x, lo);
+            store(floating + x + 16, hi);
         }
-        const __m128i cells = _mm_and_si128(narrow(sel[0], sel[1], sel[2], sel[3]), one);
-        store(selection + x, cells);
-        store(floating + x, cells);
+        if (x + 16 <= n) {
+            const __m128i cells = words16(words + x);
+            store(selection + x, cells);
+            store(floating + x, cells);
+            x += 16;
+        }
+        if (x + 8 <= n) {
+            block8(x);
+            x += 8;
+        }
+        if (x < n)
+            block8(n - 8); // n >= 16: within the row
+        return;
     }
 #endif
-    for (; x < n; ++x) {
+    for (int x = 0; x < n; ++x) {
         const std::uint8_t v = colour::alpha(words[x]) > 120 ? 1 : 0;
         selection[x] = v;
         floating[x] = v;
