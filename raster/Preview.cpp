@@ -6,9 +6,200 @@
 #include "raster/RowKernels.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace velisto {
+
+namespace {
+
+using colour::Word;
+
+// The printing map runs on bit rows: bit x % 64 of word x / 64 is column x,
+// 1 where the pixel prints. Every bit row ends in 1s (outside the raster
+// everything prints) up to one whole word past the last column, so that the
+// erosion reads its neighbour word without a test.
+int bitWords(int w) { return (w + 63) / 64 + 1; }
+
+// Sixteen bits into the bit row at columns 16 i .. 16 i + 15.
+inline void putBits16(std::uint64_t *row, int i, unsigned bits)
+{
+    const std::uint16_t v = std::uint16_t(bits);
+    std::memcpy(reinterpret_cast<unsigned char *>(row) + 2 * std::size_t(i), &v, sizeof v);
+}
+
+// The printing row: prints := (ink = 1) with a frame, (ink != 1) without; the
+// floating selection (with the panel shown) counts as ink; never outside the
+// blank; always on the frame. Written as 0/1 into the carve map `hori` and
+// as bits into `bits`; with Floating the floating cells (= 1) also as bits
+// into `floatBits`. Columns n and up of both bit rows are left as they are.
+template <bool Frame, bool Floating>
+void printingBits(const std::uint8_t *ink, const std::uint8_t *floating, const std::uint8_t *material,
+                  const std::uint8_t *frame, std::uint8_t *hori, std::uint64_t *bits, std::uint64_t *floatBits, int n)
+{
+#if defined(__SSE2__)
+    if (n >= 16) {
+        using namespace rowkernels::sse;
+        const __m128i one = bytes(1), zero = _mm_setzero_si128();
+        // 16 pixels from column `at`: the carve-map cells stored, the
+        // printing and the floating masks returned as bits.
+        const auto block = [&](int at, unsigned &floatMask) {
+            __m128i p = _mm_cmpeq_epi8(load(ink + at), one); // ink = 1
+            if constexpr (Floating) { // ink or floating; without a frame inverted below
+                const __m128i f = _mm_cmpeq_epi8(load(floating + at), one);
+                floatMask = unsigned(_mm_movemask_epi8(f));
+                p = _mm_or_si128(p, f);
+            }
+            if constexpr (!Frame)
+                p = _mm_xor_si128(p, _mm_set1_epi8(char(0xFF)));
+            p = _mm_andnot_si128(_mm_cmpeq_epi8(load(material + at), zero), p);
+            p = _mm_or_si128(p, _mm_cmpeq_epi8(load(frame + at), one));
+            store(hori + at, _mm_and_si128(p, one));
+            return unsigned(_mm_movemask_epi8(p));
+        };
+        unsigned f = 0;
+        int x = 0;
+        for (; x + 16 <= n; x += 16) {
+            putBits16(bits, x / 16, block(x, f));
+            if constexpr (Floating)
+                putBits16(floatBits, x / 16, f);
+        }
+        if (x < n) { // the last 16 columns again (the same carve-map cells), the new ones kept
+            const int fresh = n - x;
+            const unsigned p = block(n - 16, f) >> (16 - fresh);
+            putBits16(bits, x / 16, p | (0xFFFFu << fresh));
+            if constexpr (Floating)
+                putBits16(floatBits, x / 16, f >> (16 - fresh));
+        }
+        return;
+    }
+#endif
+    for (int j = 0; 64 * j < n; ++j) {
+        std::uint64_t word = ~std::uint64_t(0), floatWord = 0;
+        for (int x = 64 * j; x < std::min(n, 64 * j + 64); ++x) {
+            std::uint8_t p = Frame ? std::uint8_t(ink[x] == 1) : std::uint8_t(ink[x] != 1);
+            if constexpr (Floating) {
+                const bool f = floating[x] == 1;
+                floatWord |= std::uint64_t(f) << (x % 64);
+                if (Frame)
+                    p |= std::uint8_t(f);
+                else
+                    p &= std::uint8_t(!f);
+            }
+            p &= std::uint8_t(material[x] != 0);
+            p |= std::uint8_t(frame[x] == 1);
+            hori[x] = p;
+            word &= ~(std::uint64_t(p ^ 1) << (x % 64));
+        }
+        bits[j] = word;
+        if constexpr (Floating)
+            floatBits[j] = floatWord;
+    }
+}
+
+// Eight words per byte value: bit i of the byte picks One (else Zero) for word i.
+template <Word Zero, Word One>
+struct ByteWords {
+    alignas(64) Word words[256][8];
+};
+template <Word Zero, Word One>
+constexpr ByteWords<Zero, One> makeByteWords()
+{
+    ByteWords<Zero, One> t{};
+    for (int v = 0; v < 256; ++v)
+        for (int i = 0; i < 8; ++i)
+            t.words[v][i] = (v >> i) & 1 ? One : Zero;
+    return t;
+}
+template <Word Zero, Word One>
+inline constexpr ByteWords<Zero, One> kByteWords = makeByteWords<Zero, One>();
+
+// The words of up to 64 pixels from their printing bits and the bits of the
+// printing floating pixels (a subset).
+template <Word kBlank, Word kPrints, Word kPrintsFloating, bool Floating>
+inline void expandWords(std::uint64_t prints, std::uint64_t printsFloating, Word *out, int n)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    using namespace rowkernels::sse;
+    for (; x + 8 <= n; x += 8) {
+        const Word *t = kByteWords<kBlank, kPrints>.words[(prints >> x) & 0xFF];
+        __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i *>(t));
+        __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i *>(t + 4));
+        if constexpr (Floating) { // kPrints turned into kPrintsFloating
+            const Word *u = kByteWords<0, kPrints ^ kPrintsFloating>.words[(printsFloating >> x) & 0xFF];
+            lo = _mm_xor_si128(lo, _mm_load_si128(reinterpret_cast<const __m128i *>(u)));
+            hi = _mm_xor_si128(hi, _mm_load_si128(reinterpret_cast<const __m128i *>(u + 4)));
+        }
+        store(out + x, lo);
+        store(out + x + 4, hi);
+    }
+#endif
+    for (; x < n; ++x)
+        out[x] = (prints >> x) & 1 ? ((printsFloating >> x) & 1 ? kPrintsFloating : kPrints) : kBlank;
+}
+
+// The reach erosion's row: with a, b, c, d the printing bit rows y - 1 .. y + 2,
+// pixel x prints when a, b and c print over columns x - 1 .. x + 2 and d over
+// x - 1 .. x + 1 (column -1 prints). Written as kPrints / kBlank, a printing
+// floating pixel (bit of `floating`) as kPrintsFloating.
+template <Word kBlank, Word kPrints, Word kPrintsFloating, bool Floating>
+void erodeBits(const std::uint64_t *a, const std::uint64_t *b, const std::uint64_t *c, const std::uint64_t *d,
+               const std::uint64_t *floating, Word *out, int n)
+{
+    std::uint64_t vPrev = ~std::uint64_t(0), dPrev = ~std::uint64_t(0);
+    std::uint64_t v = a[0] & b[0] & c[0], dd = d[0];
+    for (int j = 0; 64 * j < n; ++j) {
+        const std::uint64_t vNext = a[j + 1] & b[j + 1] & c[j + 1], dNext = d[j + 1];
+        const std::uint64_t left = ((v << 1) | (vPrev >> 63)) & ((dd << 1) | (dPrev >> 63));
+        const std::uint64_t right = ((v >> 1) | (vNext << 63)) & ((dd >> 1) | (dNext << 63));
+        const std::uint64_t prints = left & v & dd & right & ((v >> 2) | (vNext << 62));
+        expandWords<kBlank, kPrints, kPrintsFloating, Floating>(prints, Floating ? prints & floating[j] : 0,
+                                                                out + 64 * j, std::min(64, n - 64 * j));
+        vPrev = v;
+        v = vNext;
+        dPrev = dd;
+        dd = dNext;
+    }
+}
+
+template <bool Frame, bool Floating>
+void previewRows(DesignState &s, int w, int h)
+{
+    // One pass over the rows. A non-printing pixel q clears q + d for the 15
+    // offsets d (dx, dy in -2..1 without (-2, -2)), so pixel p stays printing
+    // exactly when every p - d inside the raster prints: columns x-1..x+2 over
+    // rows y-1..y+2 without the cell (x+2, y+2). The printing map of rows
+    // y-1..y+2 is kept in a ring of four bit rows (with the floating cells of
+    // the same rows beside it); outside the raster everything prints (nothing
+    // is taken off). Each row's printing map also goes into the carve map as
+    // it is made.
+    constexpr int kRing = 4;
+    const int words = bitWords(w);
+    thread_local std::vector<std::uint64_t> ring;
+    ring.assign(std::size_t(2 * kRing) * words, ~std::uint64_t(0));
+    const auto bitRow = [&](int y) { return ring.data() + std::size_t((y + kRing) % kRing) * words; };
+    const auto floatRow = [&](int y) { return bitRow(y) + std::size_t(kRing) * words; };
+    const auto makeRow = [&](int y) {
+        if (y >= h) {
+            std::fill_n(bitRow(y), words, ~std::uint64_t(0));
+            return;
+        }
+        printingBits<Frame, Floating>(s.BmpAry1.row(y), Floating ? s.BmpAry4.row(y) : nullptr, s.BmpAryInzai.row(y),
+                                      s.BmpAryWaku.row(y), s.BmpAryHori.row(y), bitRow(y), floatRow(y), w);
+    };
+    makeRow(0); // row -1 is all ones already
+    makeRow(1);
+    for (int y = 0; y < h; ++y) {
+        makeRow(y + 2);
+        using namespace previewcolour;
+        erodeBits<kBlank, kPrints, kPrintsFloating, Floating>(bitRow(y - 1), bitRow(y), bitRow(y + 1), bitRow(y + 2),
+                                                              floatRow(y), rowWords(s.bmp5, y), w);
+    }
+}
+
+} // namespace
 
 void preview(DesignState &s, bool panel4Visible)
 {
@@ -20,41 +211,10 @@ void preview(DesignState &s, bool panel4Visible)
 
     // The frame probe's cell: the middle of the ring's top band.
     const bool frame = s.BmpAryWaku.get(roundInt(w / 2.0), 25) != 0;
-
-    // One pass over the rows. A non-printing pixel q clears q + d for the 15
-    // offsets d (dx, dy in -2..1 without (-2, -2)), so pixel p stays printing
-    // exactly when every p - d inside the raster prints: columns x-1..x+2 over
-    // rows y-1..y+2 without the cell (x+2, y+2). The printing map of rows
-    // y-1..y+2 is kept in a ring of four rows padded by one column before and
-    // two after; outside the raster everything prints (nothing is taken off).
-    // Each row's printing map also goes into the carve map as it is made.
-    constexpr int kRing = 4;
-    const int pitch = (w + 3 + 15) & ~15;
-    thread_local std::vector<std::uint8_t> ringStore;
-    ringStore.assign(std::size_t(kRing) * pitch + 16, 1); // the row kernels read a block ahead
-    const auto ringRow = [&](int y) { return ringStore.data() + std::size_t((y + kRing) % kRing) * pitch; };
-    const auto makeRow = [&](int y) {
-        std::uint8_t *out = ringRow(y);
-        if (y >= h) {
-            std::fill_n(out, pitch, std::uint8_t(1));
-            return;
-        }
-        const std::uint8_t *floating = panel4Visible ? s.BmpAry4.row(y) : nullptr;
-        if (frame)
-            rowkernels::printingRow<true>(s.BmpAry1.row(y), floating, s.BmpAryInzai.row(y), s.BmpAryWaku.row(y),
-                                          s.BmpAryHori.row(y), out + 1, w);
-        else
-            rowkernels::printingRow<false>(s.BmpAry1.row(y), floating, s.BmpAryInzai.row(y), s.BmpAryWaku.row(y),
-                                           s.BmpAryHori.row(y), out + 1, w);
-    };
-    makeRow(0); // row -1 is all ones already
-    makeRow(1);
-    for (int y = 0; y < h; ++y) {
-        makeRow(y + 2);
-        using namespace previewcolour;
-        rowkernels::erodeRow<kBlank, kPrints, kPrintsFloating>(ringRow(y - 1), ringRow(y), ringRow(y + 1), ringRow(y + 2),
-                             panel4Visible ? s.BmpAry4.row(y) : nullptr, rowWords(s.bmp5, y), w);
-    }
+    if (frame)
+        panel4Visible ? previewRows<true, true>(s, w, h) : previewRows<true, false>(s, w, h);
+    else
+        panel4Visible ? previewRows<false, true>(s, w, h) : previewRows<false, false>(s, w, h);
 }
 
 QStringList bmptostr(const DesignState &s)
