@@ -22,13 +22,6 @@ using colour::Word;
 // erosion reads its neighbour word without a test.
 int bitWords(int w) { return (w + 63) / 64 + 1; }
 
-// Sixteen bits into the bit row at columns 16 i .. 16 i + 15.
-inline void putBits16(std::uint64_t *row, int i, unsigned bits)
-{
-    const std::uint16_t v = std::uint16_t(bits);
-    std::memcpy(reinterpret_cast<unsigned char *>(row) + 2 * std::size_t(i), &v, sizeof v);
-}
-
 // The printing row: prints := (ink = 1) with a frame, (ink != 1) without; the
 // floating selection (with the panel shown) counts as ink; never outside the
 // blank; always on the frame. Written as 0/1 into the carve map `hori` and
@@ -58,19 +51,35 @@ void printingBits(const std::uint8_t *ink, const std::uint8_t *floating, const s
             store(hori + at, _mm_and_si128(p, one));
             return unsigned(_mm_movemask_epi8(p));
         };
+        // Whole words into the bit rows, so that the erosion's word loads
+        // read from one store each.
+        std::uint64_t word = 0, floatWord = 0;
         unsigned f = 0;
         int x = 0;
         for (; x + 16 <= n; x += 16) {
-            putBits16(bits, x / 16, block(x, f));
+            word |= std::uint64_t(block(x, f)) << (x & 63);
             if constexpr (Floating)
-                putBits16(floatBits, x / 16, f);
+                floatWord |= std::uint64_t(f) << (x & 63);
+            if ((x & 63) == 48) {
+                bits[x / 64] = word;
+                if constexpr (Floating)
+                    floatBits[x / 64] = floatWord;
+                word = floatWord = 0;
+            }
         }
-        if (x < n) { // the last 16 columns again (the same carve-map cells), the new ones kept
-            const int fresh = n - x;
-            const unsigned p = block(n - 16, f) >> (16 - fresh);
-            putBits16(bits, x / 16, p | (0xFFFFu << fresh));
+        if ((x & 63) != 0 || x < n) {
+            if (x < n) { // the last 16 columns again (the same carve-map cells), the new ones kept
+                const int fresh = n - x;
+                word |= std::uint64_t(block(n - 16, f) >> (16 - fresh)) << (x & 63);
+                if constexpr (Floating)
+                    floatWord |= std::uint64_t(f >> (16 - fresh)) << (x & 63);
+                x = n;
+            }
+            if ((x & 63) != 0) // past the last column everything prints
+                word |= ~std::uint64_t(0) << (x & 63);
+            bits[(x - 1) / 64] = word;
             if constexpr (Floating)
-                putBits16(floatBits, x / 16, f >> (16 - fresh));
+                floatBits[(x - 1) / 64] = floatWord;
         }
         return;
     }
@@ -115,6 +124,57 @@ constexpr ByteWords<Zero, One> makeByteWords()
 template <Word Zero, Word One>
 inline constexpr ByteWords<Zero, One> kByteWords = makeByteWords<Zero, One>();
 
+// Four words per byte value v = printing bits | printing floating bits << 4:
+// word i is Floating where bit 4 + i is set, else Prints where bit i is set,
+// else Blank.
+template <Word Blank, Word Prints, Word Floating>
+struct NibbleWords {
+    alignas(64) Word words[256][4];
+};
+template <Word Blank, Word Prints, Word Floating>
+constexpr NibbleWords<Blank, Prints, Floating> makeNibbleWords()
+{
+    NibbleWords<Blank, Prints, Floating> t{};
+    for (int v = 0; v < 256; ++v)
+        for (int i = 0; i < 4; ++i)
+            t.words[v][i] = (v >> (4 + i)) & 1 ? Floating : (v >> i) & 1 ? Prints : Blank;
+    return t;
+}
+template <Word Blank, Word Prints, Word Floating>
+inline constexpr NibbleWords<Blank, Prints, Floating> kNibbleWords = makeNibbleWords<Blank, Prints, Floating>();
+
+// The words of 8 k pixels from their printing bits and the bits of the
+// printing floating pixels (a subset), 8 at a time.
+template <Word kBlank, Word kPrints, Word kPrintsFloating, bool Floating>
+inline void expandBytes(std::uint64_t prints, std::uint64_t printsFloating, Word *out, int k)
+{
+    using namespace rowkernels::sse;
+    const auto put = [](Word *to, const Word *from) {
+        store(to, _mm_load_si128(reinterpret_cast<const __m128i *>(from)));
+    };
+    if (Floating && printsFloating != 0) {
+        // Per byte the printing and the floating bits of four pixels: the
+        // first four of each eight, and the last four.
+        constexpr std::uint64_t kLow = 0x0F0F0F0F0F0F0F0Full;
+        const std::uint64_t first = (prints & kLow) | ((printsFloating & kLow) << 4);
+        const std::uint64_t last = ((prints >> 4) & kLow) | (printsFloating & ~kLow);
+        const auto &t = kNibbleWords<kBlank, kPrints, kPrintsFloating>.words;
+#pragma GCC unroll 8
+        for (int i = 0; i < k; ++i) {
+            put(out + 8 * i, t[(first >> 8 * i) & 0xFF]);
+            put(out + 8 * i + 4, t[(last >> 8 * i) & 0xFF]);
+        }
+    } else {
+        const auto &t = kByteWords<kBlank, kPrints>.words;
+#pragma GCC unroll 8
+        for (int i = 0; i < k; ++i) {
+            const Word *e = t[(prints >> 8 * i) & 0xFF];
+            put(out + 8 * i, e);
+            put(out + 8 * i + 4, e + 4);
+        }
+    }
+}
+
 // The words of up to 64 pixels from their printing bits and the bits of the
 // printing floating pixels (a subset).
 template <Word kBlank, Word kPrints, Word kPrintsFloating, bool Floating>
@@ -122,19 +182,12 @@ inline void expandWords(std::uint64_t prints, std::uint64_t printsFloating, Word
 {
     int x = 0;
 #if defined(__SSE2__)
-    using namespace rowkernels::sse;
-    for (; x + 8 <= n; x += 8) {
-        const Word *t = kByteWords<kBlank, kPrints>.words[(prints >> x) & 0xFF];
-        __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i *>(t));
-        __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i *>(t + 4));
-        if constexpr (Floating) { // kPrints turned into kPrintsFloating
-            const Word *u = kByteWords<0, kPrints ^ kPrintsFloating>.words[(printsFloating >> x) & 0xFF];
-            lo = _mm_xor_si128(lo, _mm_load_si128(reinterpret_cast<const __m128i *>(u)));
-            hi = _mm_xor_si128(hi, _mm_load_si128(reinterpret_cast<const __m128i *>(u + 4)));
-        }
-        store(out + x, lo);
-        store(out + x + 4, hi);
+    if (n == 64) {
+        expandBytes<kBlank, kPrints, kPrintsFloating, Floating>(prints, printsFloating, out, 8);
+        return;
     }
+    expandBytes<kBlank, kPrints, kPrintsFloating, Floating>(prints, printsFloating, out, n / 8);
+    x = n & ~7;
 #endif
     for (; x < n; ++x)
         out[x] = (prints >> x) & 1 ? ((printsFloating >> x) & 1 ? kPrintsFloating : kPrints) : kBlank;
