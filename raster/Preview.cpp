@@ -53,19 +53,25 @@ void printingBits(const std::uint8_t *ink, const std::uint8_t *floating, const s
         };
         // Whole words into the bit rows, so that the erosion's word loads
         // read from one store each.
-        std::uint64_t word = 0, floatWord = 0;
         unsigned f = 0;
         int x = 0;
+        for (; x + 64 <= n; x += 64) {
+            std::uint64_t word = 0, floatWord = 0;
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; ++k) {
+                word |= std::uint64_t(block(x + 16 * k, f)) << 16 * k;
+                if constexpr (Floating)
+                    floatWord |= std::uint64_t(f) << 16 * k;
+            }
+            bits[x / 64] = word;
+            if constexpr (Floating)
+                floatBits[x / 64] = floatWord;
+        }
+        std::uint64_t word = 0, floatWord = 0; // the last word, under 64 columns
         for (; x + 16 <= n; x += 16) {
             word |= std::uint64_t(block(x, f)) << (x & 63);
             if constexpr (Floating)
                 floatWord |= std::uint64_t(f) << (x & 63);
-            if ((x & 63) == 48) {
-                bits[x / 64] = word;
-                if constexpr (Floating)
-                    floatBits[x / 64] = floatWord;
-                word = floatWord = 0;
-            }
         }
         if ((x & 63) != 0 || x < n) {
             if (x < n) { // the last 16 columns again (the same carve-map cells), the new ones kept
@@ -183,6 +189,13 @@ inline void expandWords(std::uint64_t prints, std::uint64_t printsFloating, Word
     int x = 0;
 #if defined(__SSE2__)
     if (n == 64) {
+        if (prints == 0) { // a run of blank pixels, common on a seal
+            const __m128i blank = rowkernels::sse::splat(kBlank);
+#pragma GCC unroll 16
+            for (int i = 0; i < 64; i += 4)
+                rowkernels::sse::store(out + i, blank);
+            return;
+        }
         expandBytes<kBlank, kPrints, kPrintsFloating, Floating>(prints, printsFloating, out, 8);
         return;
     }
