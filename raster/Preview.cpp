@@ -214,19 +214,18 @@ template <Word kBlank, Word kPrints, Word kPrintsFloating, bool Floating>
 void erodeBits(const std::uint64_t *a, const std::uint64_t *b, const std::uint64_t *c, const std::uint64_t *d,
                const std::uint64_t *floating, Word *out, int n)
 {
-    std::uint64_t vPrev = ~std::uint64_t(0), dPrev = ~std::uint64_t(0);
-    std::uint64_t v = a[0] & b[0] & c[0], dd = d[0];
+    // v = a & b & c, e = v & d: pixel x prints when e holds over x - 1 ..
+    // x + 1 and v at x + 2.
+    std::uint64_t v = a[0] & b[0] & c[0], e = v & d[0], ePrev = ~std::uint64_t(0);
     for (int j = 0; 64 * j < n; ++j) {
-        const std::uint64_t vNext = a[j + 1] & b[j + 1] & c[j + 1], dNext = d[j + 1];
-        const std::uint64_t left = ((v << 1) | (vPrev >> 63)) & ((dd << 1) | (dPrev >> 63));
-        const std::uint64_t right = ((v >> 1) | (vNext << 63)) & ((dd >> 1) | (dNext << 63));
-        const std::uint64_t prints = left & v & dd & right & ((v >> 2) | (vNext << 62));
+        const std::uint64_t vNext = a[j + 1] & b[j + 1] & c[j + 1], eNext = vNext & d[j + 1];
+        const std::uint64_t prints = ((e << 1) | (ePrev >> 63)) & e & ((e >> 1) | (eNext << 63)) &
+                                     ((v >> 2) | (vNext << 62));
         expandWords<kBlank, kPrints, kPrintsFloating, Floating>(prints, Floating ? prints & floating[j] : 0,
                                                                 out + 64 * j, std::min(64, n - 64 * j));
-        vPrev = v;
         v = vNext;
-        dPrev = dd;
-        dd = dNext;
+        ePrev = e;
+        e = eNext;
     }
 }
 
