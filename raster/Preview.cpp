@@ -113,6 +113,7 @@ void printingBits(const std::uint8_t *ink, const std::uint8_t *floating, const s
     }
 }
 
+#if defined(__SSE2__)
 // Eight words per byte value: bit i of the byte picks One (else Zero) for word i.
 template <Word Zero, Word One>
 struct ByteWords {
@@ -180,6 +181,7 @@ inline void expandBytes(std::uint64_t prints, std::uint64_t printsFloating, Word
         }
     }
 }
+#endif
 
 // The words of up to 64 pixels from their printing bits and the bits of the
 // printing floating pixels (a subset).
