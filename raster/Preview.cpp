@@ -26,7 +26,8 @@ int bitWords(int w) { return (w + 63) / 64 + 1; }
 // floating selection (with the panel shown) counts as ink; never outside the
 // blank; always on the frame. Written as 0/1 into the carve map `hori` and
 // as bits into `bits`; with Floating the floating cells (= 1) also as bits
-// into `floatBits`. Columns n and up of both bit rows are left as they are.
+// into `floatBits`. The word of column n - 1 gets 1s from column n on (0s in
+// `floatBits`); the words after it are left as they are.
 template <bool Frame, bool Floating>
 void printingBits(const std::uint8_t *ink, const std::uint8_t *floating, const std::uint8_t *material,
                   const std::uint8_t *frame, std::uint8_t *hori, std::uint64_t *bits, std::uint64_t *floatBits, int n)
