@@ -125,6 +125,47 @@ TEST(Preview, EqualsTheNeighbourhoodClearingOnRandomDesigns)
     }
 }
 
+TEST(Preview, EqualsTheNeighbourhoodClearingOnOddSizesAndCellValues)
+{
+    // Widths on both sides of each 16 and 64 columns, down to one pixel, up to
+    // the planes' last column and row; cells of 2 are neither ink nor frame nor
+    // outside the blank.
+    const std::pair<int, int> sizes[] = {{1, 1},   {2, 5},   {3, 3},   {5, 2},   {7, 9},    {8, 1},    {9, 30},
+                                         {13, 4},  {15, 15}, {16, 16}, {17, 3},  {18, 40},  {19, 19},  {20, 7},
+                                         {31, 28}, {33, 33}, {47, 29}, {48, 2},  {63, 63},  {64, 27},  {65, 65},
+                                         {79, 30}, {127, 5}, {128, 1}, {129, 40}, {250, 3}, {601, 601}};
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> cell(0, 2), rare(0, 7);
+    for (const auto &[w, h] : sizes)
+        for (int variant = 0; variant < 2; ++variant) {
+            SCOPED_TRACE(testing::Message() << w << " x " << h << " variant " << variant);
+            DesignState s;
+            s.create();
+            s.bmp1 = makeBitmap(w, h, colour::kEmpty);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    // Mostly ink (or mostly empty) so that some pixels survive the reach.
+                    s.BmpAry1(x, y) = rare(rng) ? std::uint8_t(variant) : std::uint8_t(cell(rng));
+                    s.BmpAry4(x, y) = rare(rng) ? 0 : std::uint8_t(cell(rng));
+                    s.BmpAryInzai(x, y) = rare(rng) ? 1 : std::uint8_t(cell(rng));
+                    s.BmpAryWaku(x, y) = rare(rng) ? 0 : std::uint8_t(cell(rng));
+                }
+            if (h > 25) // with a frame when the probe cell is set
+                s.BmpAryWaku.set(roundInt(w / 2.0), 25, std::uint8_t(variant));
+            for (bool panel4 : {false, true}) {
+                Plane hori;
+                const QImage expected = referencePreview(s, panel4, hori);
+                preview(s, panel4);
+                ASSERT_EQ(s.bmp5.size(), QSize(w, h));
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        ASSERT_EQ(wordAt(s.bmp5, x, y), wordAt(expected, x, y)) << x << "," << y;
+                        ASSERT_EQ(s.BmpAryHori(x, y), hori(x, y)) << x << "," << y;
+                    }
+            }
+        }
+}
+
 TEST(Preview, FootprintOfOneNonPrintingPixel)
 {
     // Without a frame the background prints and an ink pixel is carved away.
