@@ -199,109 +199,198 @@ void MyFloodBase(DesignState &s, bool /*border2*/)
 
 namespace {
 
-// Scans along a row of the ink plane for cells that hold `wall` (stops) or
-// not (open), 16 cells at a time.
-struct RowScan {
-    const std::uint8_t *row;
-    std::uint8_t wall;
-
-#if defined(__SSE2__)
-    // Bit i: cell from + i holds the wall value.
-    unsigned wallBits(int from) const
-    {
-        const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + from));
-        return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, _mm_set1_epi8(char(wall)))));
-    }
-#endif
-    // The first column in from..to whose wall test is `isWall`; to + 1 when none.
-    template <bool isWall>
-    int first(int from, int to) const
-    {
-        int x = from;
-#if defined(__SSE2__)
-        for (; x + 16 <= to + 1; x += 16) {
-            const unsigned bits = isWall ? wallBits(x) : ~wallBits(x) & 0xFFFFu;
-            if (bits)
-                return x + std::countr_zero(bits);
-        }
-#endif
-        for (; x <= to; ++x)
-            if ((row[x] == wall) == isWall)
-                return x;
-        return to + 1;
-    }
-    // The last wall column in from..to; from - 1 when none.
-    int lastWall(int from, int to) const
-    {
-        int x = to;
-#if defined(__SSE2__)
-        for (; x - 15 >= from; x -= 16) {
-            const unsigned bits = wallBits(x - 15);
-            if (bits)
-                return x - 15 + (31 - std::countl_zero(bits));
-        }
-#endif
-        for (; x >= from; --x)
-            if (row[x] == wall)
-                return x;
-        return from - 1;
-    }
+// A row's cells as bits: bit x % 64 of word x / 64 stands for column x.
+constexpr int kRowWords = (kPlaneSide + 63) / 64;
+struct RowBits {
+    std::uint64_t word[kRowWords];
 };
 
-// The paint bucket's span fill over the row-major ink plane. A cell is
-// fillable while it does not hold `wall`; a filled cell takes `wall` and so
-// stops the fill from then on. Each run is repainted in the raster as soon
-// as it is filled.
+// Bit x: cell x of the ink row does not hold `wall`; no bit at or beyond w.
+// Sixty-four cells at a time where they lie in the plane's row (those past w
+// are read, then dropped), one by one at its end.
+void fillableBits(const std::uint8_t *row, std::uint8_t wall, int w, RowBits &out)
+{
+    const int words = (w + 63) / 64;
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i walls = _mm_set1_epi8(char(wall));
+    const auto wallBits = [&](int x) {
+        const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x));
+        return std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, walls))));
+    };
+    for (; k < words && k * 64 + 64 <= kPlaneSide; ++k) {
+        const int x = k * 64;
+        out.word[k] = ~(wallBits(x) | wallBits(x + 16) << 16 | wallBits(x + 32) << 32 | wallBits(x + 48) << 48);
+    }
+#endif
+    for (; k < words; ++k) {
+        std::uint64_t word = 0;
+        for (int x = k * 64; x < std::min(w, k * 64 + 64); ++x)
+            word |= std::uint64_t(row[x] != wall) << (x - k * 64);
+        out.word[k] = word;
+    }
+    if (w % 64 != 0)
+        out.word[words - 1] &= (std::uint64_t(1) << (w % 64)) - 1;
+}
+
+// The first column of the run of `cells` that holds column x (x itself set).
+int runStart(const RowBits &cells, int x)
+{
+    int k = x / 64;
+    std::uint64_t gaps = ~cells.word[k] & ((std::uint64_t(1) << (x % 64)) - 1); // unset columns below x
+    while (!gaps) {
+        if (k == 0)
+            return 0;
+        gaps = ~cells.word[--k];
+    }
+    return k * 64 + 64 - std::countl_zero(gaps);
+}
+
+// The whole runs of `cells` (over `words` words) that hold a bit of `seeds`,
+// seeds being cells. From the lowest seed of a run up to its end a carry
+// does it: adding a seed flips the run's cells above it to 0 until the first
+// unset column, with one carry from word to word. Below that seed the run's
+// first column is searched, which a seed on the run's first column (most
+// seeds of a fill) spares.
+void runsThrough(const RowBits &cells, const RowBits &seeds, RowBits &runs, int words)
+{
+    std::uint64_t carry = 0;
+    for (int k = 0; k < words; ++k) {
+        const std::uint64_t c = cells.word[k], s = seeds.word[k];
+        const std::uint64_t sum = c + s;
+        const std::uint64_t total = sum + carry;
+        carry = std::uint64_t(sum < c) | std::uint64_t(total < sum);
+        runs.word[k] = (c & ~total) | s;
+    }
+    std::uint64_t topBelow = 0, cellBelow = 0; // column 64k - 1 in the runs and in the cells
+    for (int k = 0; k < words; ++k) {
+        const std::uint64_t r = runs.word[k], c = cells.word[k];
+        // The first columns of the stretches found so far whose left neighbour is a cell too.
+        std::uint64_t open = r & ~((r << 1) | topBelow) & ((c << 1) | cellBelow);
+        topBelow = r >> 63;
+        cellBelow = c >> 63;
+        for (; open; open &= open - 1) {
+            const int to = k * 64 + std::countr_zero(open); // columns from..to-1 join
+            for (int x = runStart(cells, to); x < to;) {
+                const int end = std::min(to, (x / 64 + 1) * 64);
+                const std::uint64_t high = end % 64 ? (std::uint64_t(1) << (end % 64)) - 1 : ~std::uint64_t(0);
+                runs.word[x / 64] |= high & ~((std::uint64_t(1) << (x % 64)) - 1);
+                x = end;
+            }
+        }
+    }
+}
+
+// The paint bucket's fill over the rows as bit masks. A row's fillable cells
+// (ink not `wall`) are taken once, when the fill first reaches the row; the
+// filled cells grow by whole runs: those that touch, in the same column, a
+// filled cell of the row above or below. Each new run is repainted (ink and
+// raster word) as it is filled, and a row is queued again only when it has
+// fillable cells under a new run of its neighbour.
+struct FillRows {
+    std::vector<RowBits> fillable = std::vector<RowBits>(kPlaneSide), filled = std::vector<RowBits>(kPlaneSide);
+    std::vector<std::uint8_t> state = std::vector<std::uint8_t>(kPlaneSide); // kTaken | kQueued
+    std::vector<int> queue;
+};
+constexpr std::uint8_t kTaken = 1, kQueued = 2;
+
 template <colour::Word Paint>
-struct SpanFill {
+struct MaskFill {
     std::uint8_t *ink;
     const std::uint8_t *frame, *material;
     colour::Word *words;
     qsizetype stride;
-    int w, h;
+    int w, h, rowWords;
     std::uint8_t wall;
-    std::vector<std::pair<int, int>> &seeds;
+    FillRows &rows;
 
-    // A seed for each stretch of fillable cells in row y over columns l..r.
-    void seedRow(int y, int l, int r)
+    void take(int y)
     {
-        const RowScan scan{ink + std::size_t(y) * kPlaneSide, wall};
-        for (int x = scan.first<false>(l, r); x <= r; x = scan.first<false>(x, r)) {
-            seeds.emplace_back(x, y);
-            x = scan.first<true>(x, r);
+        if (rows.state[y] & kTaken)
+            return;
+        fillableBits(ink + std::size_t(y) * kPlaneSide, wall, w, rows.fillable[y]);
+        rows.filled[y] = RowBits{};
+        rows.state[y] |= kTaken;
+    }
+
+    // Queues row y when `runs` (of a neighbour) lie over fillable cells of it.
+    void reach(int y, const RowBits &runs)
+    {
+        if (y < 0 || y >= h || (rows.state[y] & kQueued))
+            return;
+        take(y);
+        const RowBits &cells = rows.fillable[y], &done = rows.filled[y];
+        std::uint64_t open = 0;
+        for (int k = 0; k < rowWords; ++k)
+            open |= runs.word[k] & cells.word[k] & ~done.word[k];
+        if (open) {
+            rows.state[y] |= kQueued;
+            rows.queue.push_back(y);
         }
+    }
+
+    void fill(int y, const RowBits &seeds)
+    {
+        RowBits runs;
+        runsThrough(rows.fillable[y], seeds, runs, rowWords);
+        RowBits &done = rows.filled[y];
+        for (int k = 0; k < rowWords; ++k)
+            done.word[k] |= runs.word[k];
+        const std::size_t at = std::size_t(y) * kPlaneSide;
+        rowkernels::paintMaskedRow<Paint>(words + y * stride, ink + at, wall, frame + at, material + at, runs.word,
+                                          w);
+        reach(y - 1, runs);
+        reach(y + 1, runs);
     }
 
     void run(int x0, int y0)
     {
-        seeds.clear();
-        seeds.emplace_back(x0, y0);
-        while (!seeds.empty()) {
-            const auto [x, y] = seeds.back();
-            seeds.pop_back();
-            const std::size_t at = std::size_t(y) * kPlaneSide;
-            std::uint8_t *row = ink + at;
-            if (row[x] == wall)
-                continue;
-            const RowScan scan{row, wall};
-            const int l = scan.lastWall(0, x - 1) + 1, r = scan.first<true>(x + 1, w - 1) - 1;
-            std::memset(row + l, wall, std::size_t(r - l + 1));
-            rowkernels::paintRow<Paint>(words + y * stride + l, frame + at + l, material + at + l, r - l + 1);
-            if (y > 0)
-                seedRow(y - 1, l, r);
-            if (y + 1 < h)
-                seedRow(y + 1, l, r);
+        static const RowBits none{};
+        rows.queue.clear();
+        std::memset(rows.state.data(), 0, std::size_t(h));
+        take(y0);
+        RowBits seeds{};
+        seeds.word[x0 / 64] = std::uint64_t(1) << (x0 % 64);
+        fill(y0, seeds);
+        while (!rows.queue.empty()) {
+            const int y = rows.queue.back();
+            rows.queue.pop_back();
+            rows.state[y] &= ~kQueued;
+            const RowBits &above = y > 0 && (rows.state[y - 1] & kTaken) ? rows.filled[y - 1] : none;
+            const RowBits &below = y + 1 < h && (rows.state[y + 1] & kTaken) ? rows.filled[y + 1] : none;
+            const RowBits &cells = rows.fillable[y], &done = rows.filled[y];
+            std::uint64_t any = 0;
+            for (int k = 0; k < rowWords; ++k) {
+                seeds.word[k] = (above.word[k] | below.word[k]) & cells.word[k] & ~done.word[k];
+                any |= seeds.word[k];
+            }
+            if (any)
+                fill(y, seeds);
         }
     }
 };
 
 template <colour::Word Paint>
-void spanFill(DesignState &s, int w, int h, std::uint8_t wall, int x0, int y0)
+void maskFill(DesignState &s, FillRows &rows, int w, int h, std::uint8_t wall, int x0, int y0)
 {
-    thread_local std::vector<std::pair<int, int>> seeds;
-    SpanFill<Paint> fill{s.BmpAry1.data(), s.BmpAryWaku.data(), s.BmpAryInzai.data(), rowWords(s.bmp1, 0),
-                         s.bmp1.bytesPerLine() / 4, w, h, wall, seeds};
+    MaskFill<Paint> fill{s.BmpAry1.data(), s.BmpAryWaku.data(), s.BmpAryInzai.data(), rowWords(s.bmp1, 0),
+                         s.bmp1.bytesPerLine() / 4, w, h, (w + 63) / 64, wall, rows};
     fill.run(x0, y0);
+}
+
+// The ink row after a fill with `new_`: v on the filled cells, 0 elsewhere.
+void keepOnlyFilled(std::uint8_t *row, const RowBits &filled, std::uint8_t v, int w)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x + 16 <= w; x += 16) {
+        const unsigned bits = unsigned(filled.word[x / 64] >> (x % 64)) & 0xFFFFu;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(row + x),
+                         _mm_and_si128(rowkernels::sse::bitsToBytes(bits), _mm_set1_epi8(char(v))));
+    }
+#endif
+    for (; x < w; ++x)
+        row[x] = (filled.word[x / 64] >> (x % 64)) & 1 ? v : std::uint8_t(0);
 }
 
 } // namespace
@@ -316,23 +405,20 @@ bool MyFloodFill(DesignState &s, int x0, int y0, bool new_)
     // The region: the 4-connected cells whose ink differs from v, v being the
     // value the region takes.
     const std::uint8_t v = s.BmpAry1(x0, y0) == 1 ? 0 : 1;
-    // With `new_` everything outside the region is cleared afterwards: the
-    // region is then told from the walls by the plane as it was before.
-    thread_local Plane before;
-    if (new_)
-        before = s.BmpAry1;
+    thread_local FillRows rows;
     if (v)
-        spanFill<colour::kInk>(s, w, h, v, x0, y0);
+        maskFill<colour::kInk>(s, rows, w, h, v, x0, y0);
     else
-        spanFill<colour::kEmpty>(s, w, h, v, x0, y0);
-    if (new_) {
+        maskFill<colour::kEmpty>(s, rows, w, h, v, x0, y0);
+    // With `new_` everything outside the region is cleared afterwards.
+    if (new_)
         for (int y = 0; y < h; ++y) {
             std::uint8_t *row = s.BmpAry1.row(y);
-            const std::uint8_t *old = before.row(y);
-            for (int x = 0; x < w; ++x)
-                row[x] = (old[x] != v && row[x] == v) ? v : std::uint8_t(0);
+            if (rows.state[y] & kTaken)
+                keepOnlyFilled(row, rows.filled[y], v, w);
+            else
+                std::memset(row, 0, std::size_t(w));
         }
-    }
     return true;
 }
 

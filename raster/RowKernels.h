@@ -4,6 +4,7 @@
 // a plain loop for the rest and for machines without it.
 #include "raster/ColourCode.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -144,6 +145,77 @@ inline void paintRow(Word *words, const std::uint8_t *frame, const std::uint8_t 
         else if (material[x] == 0)
             out += colour::kBlueAddition;
         words[x] = out;
+    }
+}
+
+#if defined(__SSE2__)
+namespace sse {
+
+// The 16 bits of `bits` as byte masks: byte i is 0xFF where bit i is set.
+inline __m128i bitsToBytes(unsigned bits)
+{
+    __m128i v = _mm_cvtsi32_si128(int(bits));
+    v = _mm_unpacklo_epi8(v, v);                         // b0 b0 b1 b1 ...
+    v = _mm_unpacklo_epi16(v, v);                        // b0 x4, b1 x4, ...
+    v = _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 1, 0, 0));   // b0 x8, b1 x8
+    const __m128i bit = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+    return _mm_cmpeq_epi8(_mm_and_si128(v, bit), bit);
+}
+
+// a where the mask byte is 0, b where it is 0xFF.
+inline __m128i select(__m128i a, __m128i b, __m128i mask) { return _mm_xor_si128(a, _mm_and_si128(_mm_xor_si128(a, b), mask)); }
+
+} // namespace sse
+#endif
+
+// The filled cells of a row repainted: every column x < n whose bit is set
+// in `cells` (bit x % 64 of word x / 64) takes the ink `inkValue` and the
+// word that paintRow gives it; the other columns keep their ink and word.
+template <Word Base>
+inline void paintMaskedRow(Word *words, std::uint8_t *ink, std::uint8_t inkValue, const std::uint8_t *frame,
+                           const std::uint8_t *material, const std::uint64_t *cells, int n)
+{
+    for (int k = 0; k * 64 < n; ++k) {
+        if (~cells[k] == 0 && k * 64 + 64 <= n) { // whole words of filled cells at once
+            int end = k + 1;
+            while (end * 64 + 64 <= n && ~cells[end] == 0)
+                ++end;
+            paintRow<Base>(words + k * 64, frame + k * 64, material + k * 64, (end - k) * 64);
+            std::memset(ink + k * 64, inkValue, std::size_t(end - k) * 64);
+            k = end - 1;
+            continue;
+        }
+        for (std::uint64_t word = cells[k]; word;) {
+            const int g = std::countr_zero(word) / 16; // the next 16 columns with a filled cell
+            const unsigned bits = unsigned(word >> (16 * g)) & 0xFFFFu;
+            word &= ~(std::uint64_t(0xFFFF) << (16 * g));
+            const int x = k * 64 + g * 16;
+#if defined(__SSE2__)
+            if (x + 16 <= n) {
+                using namespace sse;
+                if (bits == 0xFFFFu) { // the ink after the loads of the other planes' cells, whose addresses it may alias
+                    paintRow<Base>(words + x, frame + x, material + x, 16);
+                    store(ink + x, bytes(inkValue));
+                    continue;
+                }
+                const __m128i filled = bitsToBytes(bits);
+                alignas(16) Word painted[16];
+                paintRow<Base>(painted, frame + x, material + x, 16);
+                store(ink + x, select(load(ink + x), bytes(inkValue), filled));
+                const __m128i lo = _mm_unpacklo_epi8(filled, filled), hi = _mm_unpackhi_epi8(filled, filled);
+                const __m128i quads[4] = {_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo),
+                                          _mm_unpacklo_epi16(hi, hi), _mm_unpackhi_epi16(hi, hi)};
+                for (int q = 0; q < 4; ++q)
+                    store(words + x + 4 * q, select(load(words + x + 4 * q), load(painted + 4 * q), quads[q]));
+                continue;
+            }
+#endif
+            for (unsigned b = bits; b; b &= b - 1) {
+                const int at = x + std::countr_zero(b);
+                ink[at] = inkValue;
+                paintRow<Base>(words + at, frame + at, material + at, 1);
+            }
+        }
     }
 }
 
