@@ -246,47 +246,23 @@ int runStart(const RowBits &cells, int x)
     return k * 64 + 64 - std::countl_zero(gaps);
 }
 
-// The whole runs of `cells` (over `words` words) that hold a bit of `seeds`,
-// seeds being cells. From the lowest seed of a run up to its end a carry
-// does it: adding a seed flips the run's cells above it to 0 until the first
-// unset column, with one carry from word to word. Below that seed the run's
-// first column is searched, which a seed on the run's first column (most
-// seeds of a fill) spares.
-void runsThrough(const RowBits &cells, const RowBits &seeds, RowBits &runs, int words)
+// Sets the columns from..to-1 of `bits`.
+void setColumns(RowBits &bits, int from, int to)
 {
-    std::uint64_t carry = 0;
-    for (int k = 0; k < words; ++k) {
-        const std::uint64_t c = cells.word[k], s = seeds.word[k];
-        const std::uint64_t sum = c + s;
-        const std::uint64_t total = sum + carry;
-        carry = std::uint64_t(sum < c) | std::uint64_t(total < sum);
-        runs.word[k] = (c & ~total) | s;
-    }
-    std::uint64_t topBelow = 0, cellBelow = 0; // column 64k - 1 in the runs and in the cells
-    for (int k = 0; k < words; ++k) {
-        const std::uint64_t r = runs.word[k], c = cells.word[k];
-        // The first columns of the stretches found so far whose left neighbour is a cell too.
-        std::uint64_t open = r & ~((r << 1) | topBelow) & ((c << 1) | cellBelow);
-        topBelow = r >> 63;
-        cellBelow = c >> 63;
-        for (; open; open &= open - 1) {
-            const int to = k * 64 + std::countr_zero(open); // columns from..to-1 join
-            for (int x = runStart(cells, to); x < to;) {
-                const int end = std::min(to, (x / 64 + 1) * 64);
-                const std::uint64_t high = end % 64 ? (std::uint64_t(1) << (end % 64)) - 1 : ~std::uint64_t(0);
-                runs.word[x / 64] |= high & ~((std::uint64_t(1) << (x % 64)) - 1);
-                x = end;
-            }
-        }
+    for (int x = from; x < to;) {
+        const int end = std::min(to, (x / 64 + 1) * 64);
+        const std::uint64_t high = end % 64 ? (std::uint64_t(1) << (end % 64)) - 1 : ~std::uint64_t(0);
+        bits.word[x / 64] |= high & ~((std::uint64_t(1) << (x % 64)) - 1);
+        x = end;
     }
 }
 
 // The paint bucket's fill over the rows as bit masks. A row's fillable cells
-// (ink not `wall`) are taken once, when the fill first reaches the row; the
-// filled cells grow by whole runs: those that touch, in the same column, a
-// filled cell of the row above or below. Each new run is repainted (ink and
-// raster word) as it is filled, and a row is queued again only when it has
-// fillable cells under a new run of its neighbour.
+// (ink not `wall`) are taken once, when the fill first comes next to the
+// row; the filled cells grow by whole runs: those that touch, in the same
+// column, a filled cell of the row above or below. Each new run is
+// repainted (ink and raster word) as it is filled, and a row is queued again
+// only when a new run of its neighbour lies over fillable cells of it.
 struct FillRows {
     std::vector<RowBits> fillable = std::vector<RowBits>(kPlaneSide), filled = std::vector<RowBits>(kPlaneSide);
     std::vector<std::uint8_t> state = std::vector<std::uint8_t>(kPlaneSide); // kTaken | kQueued
@@ -313,59 +289,101 @@ struct MaskFill {
         rows.state[y] |= kTaken;
     }
 
-    // Queues row y when `runs` (of a neighbour) lie over fillable cells of it.
-    void reach(int y, const RowBits &runs)
+    void queue(int y)
     {
-        if (y < 0 || y >= h || (rows.state[y] & kQueued))
+        if (rows.state[y] & kQueued)
             return;
-        take(y);
-        const RowBits &cells = rows.fillable[y], &done = rows.filled[y];
-        std::uint64_t open = 0;
-        for (int k = 0; k < rowWords; ++k)
-            open |= runs.word[k] & cells.word[k] & ~done.word[k];
-        if (open) {
-            rows.state[y] |= kQueued;
-            rows.queue.push_back(y);
-        }
+        rows.state[y] |= kQueued;
+        rows.queue.push_back(y);
     }
 
-    void fill(int y, const RowBits &seeds)
+    // Fills the runs of row y that hold a cell of `seed` or a cell under a
+    // filled cell of a neighbour row. From the lowest such cell of a run up
+    // to the run's end an addition does it: adding that cell flips the run's
+    // cells above it to 0 up to the first unfillable column. A run that goes
+    // on into the next word goes on there from its first column. Below that
+    // cell the run's first column is searched, which a seed on the run's
+    // first column (most seeds of a fill) spares.
+    void fill(int y, const RowBits &seed)
     {
-        RowBits runs;
-        runsThrough(rows.fillable[y], seeds, runs, rowWords);
+        static const RowBits none{};
+        const bool hasAbove = y > 0, hasBelow = y + 1 < h;
+        if (hasAbove)
+            take(y - 1);
+        if (hasBelow)
+            take(y + 1);
+        const RowBits &above = hasAbove ? rows.filled[y - 1] : none, &below = hasBelow ? rows.filled[y + 1] : none;
+        const RowBits &aboveCells = hasAbove ? rows.fillable[y - 1] : none;
+        const RowBits &belowCells = hasBelow ? rows.fillable[y + 1] : none;
+        const RowBits &cells = rows.fillable[y];
         RowBits &done = rows.filled[y];
-        for (int k = 0; k < rowWords; ++k)
-            done.word[k] |= runs.word[k];
+        RowBits runs;
+        std::uint64_t runBelow = 0, cellBelow = 0; // column 64k - 1 of the runs and of the cells
+        std::uint64_t any = 0, openAbove = 0, openBelow = 0;
+        bool back = false; // a run found its first column in an earlier word
+        for (int k = 0; k < rowWords; ++k) {
+            const std::uint64_t c = cells.word[k];
+            const std::uint64_t s = (above.word[k] | below.word[k] | seed.word[k]) & c & ~done.word[k];
+            if ((s | runBelow) == 0) { // nothing new in this word
+                runs.word[k] = 0;
+                cellBelow = c >> 63;
+                continue;
+            }
+            std::uint64_t r = (c & ~(c + s)) | s;
+            if (runBelow & c & ~r & 1)
+                r |= c & ~(c + 1); // the run of the word below goes on
+            // The first columns of the stretches found whose left neighbour is fillable.
+            for (std::uint64_t open = r & ~((r << 1) | runBelow) & ((c << 1) | cellBelow); open; open &= open - 1) {
+                const int to = k * 64 + std::countr_zero(open), from = runStart(cells, to);
+                if (from < k * 64) {
+                    back = true;
+                    runs.word[k] = r;
+                    setColumns(runs, from, to);
+                    r = runs.word[k];
+                } else {
+                    r |= (std::uint64_t(1) << (to % 64)) - (std::uint64_t(1) << (from % 64));
+                }
+            }
+            runBelow = r >> 63;
+            cellBelow = c >> 63;
+            runs.word[k] = r;
+            any |= r;
+            done.word[k] |= r;
+            openAbove |= r & aboveCells.word[k] & ~above.word[k];
+            openBelow |= r & belowCells.word[k] & ~below.word[k];
+        }
+        if (!any)
+            return;
+        if (back) // the earlier words again, with what was added to them
+            for (int k = 0; k < rowWords; ++k) {
+                const std::uint64_t r = runs.word[k];
+                done.word[k] |= r;
+                openAbove |= r & aboveCells.word[k] & ~above.word[k];
+                openBelow |= r & belowCells.word[k] & ~below.word[k];
+            }
         const std::size_t at = std::size_t(y) * kPlaneSide;
         rowkernels::paintMaskedRow<Paint>(words + y * stride, ink + at, wall, frame + at, material + at, runs.word,
                                           w);
-        reach(y - 1, runs);
-        reach(y + 1, runs);
+        if (openAbove)
+            queue(y - 1);
+        if (openBelow)
+            queue(y + 1);
     }
 
     void run(int x0, int y0)
     {
-        static const RowBits none{};
         rows.queue.clear();
         std::memset(rows.state.data(), 0, std::size_t(h));
         take(y0);
-        RowBits seeds{};
-        seeds.word[x0 / 64] = std::uint64_t(1) << (x0 % 64);
-        fill(y0, seeds);
+        RowBits seed{};
+        seed.word[x0 / 64] = std::uint64_t(1) << (x0 % 64);
+        fill(y0, seed);
+        seed = RowBits{};
         while (!rows.queue.empty()) {
             const int y = rows.queue.back();
             rows.queue.pop_back();
             rows.state[y] &= ~kQueued;
-            const RowBits &above = y > 0 && (rows.state[y - 1] & kTaken) ? rows.filled[y - 1] : none;
-            const RowBits &below = y + 1 < h && (rows.state[y + 1] & kTaken) ? rows.filled[y + 1] : none;
-            const RowBits &cells = rows.fillable[y], &done = rows.filled[y];
-            std::uint64_t any = 0;
-            for (int k = 0; k < rowWords; ++k) {
-                seeds.word[k] = (above.word[k] | below.word[k]) & cells.word[k] & ~done.word[k];
-                any |= seeds.word[k];
-            }
-            if (any)
-                fill(y, seeds);
+            fill(y, seed);
         }
     }
 };

@@ -132,10 +132,22 @@ inline void paintRow(Word *words, const std::uint8_t *frame, const std::uint8_t 
 #if defined(__SSE2__)
     using namespace sse;
     const __m128i one = bytes(1), zero = _mm_setzero_si128();
+    const __m128i inside = splat(Base), outside = splat(Base + colour::kBlueAddition);
     for (; x + 16 <= n; x += 16) {
         const __m128i isFrame = _mm_cmpeq_epi8(load(frame + x), one);
-        const __m128i isOutside = _mm_andnot_si128(isFrame, _mm_cmpeq_epi8(load(material + x), zero));
-        storeWords<Base, colour::kRedAddition, colour::kBlueAddition>(words + x, isFrame, isOutside);
+        const __m128i isOutside = _mm_cmpeq_epi8(load(material + x), zero);
+        // Most stretches of 16 lie off the frame and wholly inside or wholly outside the blank.
+        const int frameBits = _mm_movemask_epi8(isFrame), outsideBits = _mm_movemask_epi8(isOutside);
+        if (frameBits == 0 && (outsideBits == 0 || outsideBits == 0xFFFF)) {
+            const __m128i v = outsideBits ? outside : inside;
+            store(words + x, v);
+            store(words + x + 4, v);
+            store(words + x + 8, v);
+            store(words + x + 12, v);
+            continue;
+        }
+        storeWords<Base, colour::kRedAddition, colour::kBlueAddition>(words + x, isFrame,
+                                                                      _mm_andnot_si128(isFrame, isOutside));
     }
 #endif
     for (; x < n; ++x) {
