@@ -231,6 +231,8 @@ void fillableBits(const std::uint8_t *row, std::uint8_t wall, int w, RowBits &ou
     }
     if (w % 64 != 0)
         out.word[words - 1] &= (std::uint64_t(1) << (w % 64)) - 1;
+    for (; k < kRowWords; ++k)
+        out.word[k] = 0;
 }
 
 // The first column of the run of `cells` that holds column x (x itself set).
@@ -304,7 +306,39 @@ struct MaskFill {
     // on into the next word goes on there from its first column. Below that
     // cell the run's first column is searched, which a seed on the run's
     // first column (most seeds of a fill) spares.
-    void fill(int y, const RowBits &seed)
+#if defined(__SSE2__)
+    static __m128i pair(const RowBits &bits, int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(bits.word + 2 * i)); }
+    static bool zero(__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xFFFF; }
+
+    // The runs of a row as the addition finds them, two words at a time, for
+    // the seeds under the filled cells of the rows above and below: true
+    // when they are whole runs, false when a run goes on below its lowest
+    // seed or past its word, which the word-by-word fill then finds.
+    static bool quickRuns(const RowBits &cells, const RowBits &above, const RowBits &below, const RowBits &done,
+                          RowBits &runs)
+    {
+        // The columns' left neighbours: bits shifted up by one across the two words and from the pair before.
+        const auto left = [](__m128i v, __m128i in) {
+            return _mm_or_si128(_mm_or_si128(_mm_slli_epi64(v, 1), _mm_srli_epi64(_mm_slli_si128(v, 8), 63)), in);
+        };
+        const auto top = [](__m128i v) { return _mm_srli_epi64(_mm_srli_si128(v, 8), 63); };
+        __m128i split = _mm_setzero_si128(), runIn = _mm_setzero_si128(), cellIn = _mm_setzero_si128();
+        for (int i = 0; i < kRowWords / 2; ++i) {
+            const __m128i c = pair(cells, i);
+            const __m128i s = _mm_andnot_si128(pair(done, i), _mm_and_si128(_mm_or_si128(pair(above, i), pair(below, i)), c));
+            const __m128i r = _mm_or_si128(_mm_andnot_si128(_mm_add_epi64(c, s), c), s);
+            // A run is split where two neighbouring fillable cells differ in r.
+            const __m128i joined = _mm_and_si128(c, left(c, cellIn));
+            split = _mm_or_si128(split, _mm_and_si128(joined, _mm_xor_si128(r, left(r, runIn))));
+            runIn = top(r);
+            cellIn = top(c);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(runs.word + 2 * i), r);
+        }
+        return zero(split);
+    }
+#endif
+
+    void fill(int y, const RowBits &seed, bool seeded)
     {
         static const RowBits none{};
         const bool hasAbove = y > 0, hasBelow = y + 1 < h;
@@ -318,8 +352,24 @@ struct MaskFill {
         const RowBits &cells = rows.fillable[y];
         RowBits &done = rows.filled[y];
         RowBits runs;
-        std::uint64_t runBelow = 0, cellBelow = 0; // column 64k - 1 of the runs and of the cells
         std::uint64_t any = 0, openAbove = 0, openBelow = 0;
+#if defined(__SSE2__)
+        if (!seeded && quickRuns(cells, above, below, done, runs)) {
+            __m128i anyPair = _mm_setzero_si128(), abovePair = anyPair, belowPair = anyPair;
+            for (int i = 0; i < kRowWords / 2; ++i) {
+                const __m128i r = pair(runs, i);
+                anyPair = _mm_or_si128(anyPair, r);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(done.word + 2 * i), _mm_or_si128(pair(done, i), r));
+                abovePair = _mm_or_si128(abovePair, _mm_andnot_si128(pair(above, i), _mm_and_si128(r, pair(aboveCells, i))));
+                belowPair = _mm_or_si128(belowPair, _mm_andnot_si128(pair(below, i), _mm_and_si128(r, pair(belowCells, i))));
+            }
+            if (zero(anyPair))
+                return;
+            paintAndQueue(y, runs, !zero(abovePair), !zero(belowPair));
+            return;
+        }
+#endif
+        std::uint64_t runBelow = 0, cellBelow = 0; // column 64k - 1 of the runs and of the cells
         bool back = false; // a run found its first column in an earlier word
         for (int k = 0; k < rowWords; ++k) {
             const std::uint64_t c = cells.word[k];
@@ -361,9 +411,14 @@ struct MaskFill {
                 openAbove |= r & aboveCells.word[k] & ~above.word[k];
                 openBelow |= r & belowCells.word[k] & ~below.word[k];
             }
+        paintAndQueue(y, runs, openAbove != 0, openBelow != 0);
+    }
+
+    void paintAndQueue(int y, const RowBits &runs, bool openAbove, bool openBelow)
+    {
         const std::size_t at = std::size_t(y) * kPlaneSide;
         rowkernels::paintMaskedRow<Paint>(words + y * stride, ink + at, wall, frame + at, material + at, runs.word,
-                                          w);
+                                          w, kPlaneSide);
         if (openAbove)
             queue(y - 1);
         if (openBelow)
@@ -377,13 +432,13 @@ struct MaskFill {
         take(y0);
         RowBits seed{};
         seed.word[x0 / 64] = std::uint64_t(1) << (x0 % 64);
-        fill(y0, seed);
+        fill(y0, seed, true);
         seed = RowBits{};
         while (!rows.queue.empty()) {
             const int y = rows.queue.back();
             rows.queue.pop_back();
             rows.state[y] &= ~kQueued;
-            fill(y, seed);
+            fill(y, seed, false);
         }
     }
 };

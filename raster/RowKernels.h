@@ -183,9 +183,11 @@ inline __m128i select(__m128i a, __m128i b, __m128i mask) { return _mm_xor_si128
 // The filled cells of a row repainted: every column x < n whose bit is set
 // in `cells` (bit x % 64 of word x / 64) takes the ink `inkValue` and the
 // word that paintRow gives it; the other columns keep their ink and word.
+// The frame and material rows are read up to column `readable` (>= n),
+// nothing is written at or past n.
 template <Word Base>
 inline void paintMaskedRow(Word *words, std::uint8_t *ink, std::uint8_t inkValue, const std::uint8_t *frame,
-                           const std::uint8_t *material, const std::uint64_t *cells, int n)
+                           const std::uint8_t *material, const std::uint64_t *cells, int n, int readable)
 {
     for (int k = 0; k * 64 < n; ++k) {
         if (~cells[k] == 0 && k * 64 + 64 <= n) { // whole words of filled cells at once
@@ -217,8 +219,20 @@ inline void paintMaskedRow(Word *words, std::uint8_t *ink, std::uint8_t inkValue
                 const __m128i lo = _mm_unpacklo_epi8(filled, filled), hi = _mm_unpackhi_epi8(filled, filled);
                 const __m128i quads[4] = {_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo),
                                           _mm_unpacklo_epi16(hi, hi), _mm_unpackhi_epi16(hi, hi)};
-                for (int q = 0; q < 4; ++q)
-                    store(words + x + 4 * q, select(load(words + x + 4 * q), load(painted + 4 * q), quads[q]));
+                store(words + x, select(load(words + x), load(painted), quads[0]));
+                store(words + x + 4, select(load(words + x + 4), load(painted + 4), quads[1]));
+                store(words + x + 8, select(load(words + x + 8), load(painted + 8), quads[2]));
+                store(words + x + 12, select(load(words + x + 12), load(painted + 12), quads[3]));
+                continue;
+            }
+            if (x + 16 <= readable) { // the row's last cells: their words reckoned 16 at a time, stored one by one
+                alignas(16) Word painted[16];
+                paintRow<Base>(painted, frame + x, material + x, 16);
+                for (unsigned b = bits; b; b &= b - 1) {
+                    const int i = std::countr_zero(b);
+                    ink[x + i] = inkValue;
+                    words[x + i] = painted[i];
+                }
                 continue;
             }
 #endif
