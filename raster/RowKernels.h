@@ -123,6 +123,35 @@ inline void clearner2Row(Word *words, std::uint8_t *selection, std::uint8_t *flo
     }
 }
 
+#if defined(__SSE2__)
+namespace sse {
+
+inline void fill16(Word *at, __m128i v)
+{
+    store(at, v);
+    store(at + 4, v);
+    store(at + 8, v);
+    store(at + 12, v);
+}
+
+// paintRow's 16 pixels; most such stretches lie off the frame and wholly
+// inside or wholly outside the blank.
+template <Word Base>
+inline void paint16(Word *words, const std::uint8_t *frame, const std::uint8_t *material)
+{
+    const __m128i isFrame = _mm_cmpeq_epi8(load(frame), bytes(1));
+    const __m128i isOutside = _mm_cmpeq_epi8(load(material), _mm_setzero_si128());
+    const int frameBits = _mm_movemask_epi8(isFrame), outsideBits = _mm_movemask_epi8(isOutside);
+    if (frameBits == 0 && (outsideBits == 0 || outsideBits == 0xFFFF))
+        fill16(words, splat(outsideBits ? Base + colour::kBlueAddition : Base));
+    else
+        storeWords<Base, colour::kRedAddition, colour::kBlueAddition>(words, isFrame,
+                                                                      _mm_andnot_si128(isFrame, isOutside));
+}
+
+} // namespace sse
+#endif
+
 // A stretch of filled cells repainted: Base (ink or empty) plus the frame's
 // red where the frame cell is 1, else the blue where the material cell is 0.
 template <Word Base>
@@ -133,22 +162,23 @@ inline void paintRow(Word *words, const std::uint8_t *frame, const std::uint8_t 
     using namespace sse;
     const __m128i one = bytes(1), zero = _mm_setzero_si128();
     const __m128i inside = splat(Base), outside = splat(Base + colour::kBlueAddition);
-    for (; x + 16 <= n; x += 16) {
-        const __m128i isFrame = _mm_cmpeq_epi8(load(frame + x), one);
-        const __m128i isOutside = _mm_cmpeq_epi8(load(material + x), zero);
-        // Most stretches of 16 lie off the frame and wholly inside or wholly outside the blank.
-        const int frameBits = _mm_movemask_epi8(isFrame), outsideBits = _mm_movemask_epi8(isOutside);
-        if (frameBits == 0 && (outsideBits == 0 || outsideBits == 0xFFFF)) {
+    // 32 pixels of one colour at a time where they come so.
+    for (; x + 32 <= n; x += 32) {
+        const __m128i onFrame =
+            _mm_or_si128(_mm_cmpeq_epi8(load(frame + x), one), _mm_cmpeq_epi8(load(frame + x + 16), one));
+        const unsigned outsideBits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(load(material + x), zero))) |
+                                     unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(load(material + x + 16), zero))) << 16;
+        if (_mm_movemask_epi8(onFrame) == 0 && (outsideBits == 0 || outsideBits == 0xFFFFFFFFu)) {
             const __m128i v = outsideBits ? outside : inside;
-            store(words + x, v);
-            store(words + x + 4, v);
-            store(words + x + 8, v);
-            store(words + x + 12, v);
-            continue;
+            fill16(words + x, v);
+            fill16(words + x + 16, v);
+        } else {
+            paint16<Base>(words + x, frame + x, material + x);
+            paint16<Base>(words + x + 16, frame + x + 16, material + x + 16);
         }
-        storeWords<Base, colour::kRedAddition, colour::kBlueAddition>(words + x, isFrame,
-                                                                      _mm_andnot_si128(isFrame, isOutside));
     }
+    for (; x + 16 <= n; x += 16)
+        paint16<Base>(words + x, frame + x, material + x);
 #endif
     for (; x < n; ++x) {
         Word out = Base;
@@ -208,13 +238,13 @@ inline void paintMaskedRow(Word *words, std::uint8_t *ink, std::uint8_t inkValue
             if (x + 16 <= n) {
                 using namespace sse;
                 if (bits == 0xFFFFu) { // the ink after the loads of the other planes' cells, whose addresses it may alias
-                    paintRow<Base>(words + x, frame + x, material + x, 16);
+                    paint16<Base>(words + x, frame + x, material + x);
                     store(ink + x, bytes(inkValue));
                     continue;
                 }
                 const __m128i filled = bitsToBytes(bits);
                 alignas(16) Word painted[16];
-                paintRow<Base>(painted, frame + x, material + x, 16);
+                paint16<Base>(painted, frame + x, material + x);
                 store(ink + x, select(load(ink + x), bytes(inkValue), filled));
                 const __m128i lo = _mm_unpacklo_epi8(filled, filled), hi = _mm_unpackhi_epi8(filled, filled);
                 const __m128i quads[4] = {_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo),
@@ -227,7 +257,7 @@ inline void paintMaskedRow(Word *words, std::uint8_t *ink, std::uint8_t inkValue
             }
             if (x + 16 <= readable) { // the row's last cells: their words reckoned 16 at a time, stored one by one
                 alignas(16) Word painted[16];
-                paintRow<Base>(painted, frame + x, material + x, 16);
+                sse::paint16<Base>(painted, frame + x, material + x);
                 for (unsigned b = bits; b; b &= b - 1) {
                     const int i = std::countr_zero(b);
                     ink[x + i] = inkValue;
