@@ -258,6 +258,12 @@ inline void paintMaskedRow(Word *words, std::uint8_t *ink, std::uint8_t inkValue
             if (x + 16 <= readable) { // the row's last cells: their words reckoned 16 at a time, stored one by one
                 alignas(16) Word painted[16];
                 sse::paint16<Base>(painted, frame + x, material + x);
+                const int count = n - x;
+                if (bits == (1u << count) - 1) { // all of them: copied as a stretch
+                    std::memcpy(words + x, painted, std::size_t(count) * sizeof(Word));
+                    std::memset(ink + x, inkValue, std::size_t(count));
+                    continue;
+                }
                 for (unsigned b = bits; b; b &= b - 1) {
                     const int i = std::countr_zero(b);
                     ink[x + i] = inkValue;
