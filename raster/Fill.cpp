@@ -199,109 +199,271 @@ void MyFloodBase(DesignState &s, bool /*border2*/)
 
 namespace {
 
-// Scans along a row of the ink plane for cells that hold `wall` (stops) or
-// not (open), 16 cells at a time.
-struct RowScan {
-    const std::uint8_t *row;
-    std::uint8_t wall;
-
-#if defined(__SSE2__)
-    // Bit i: cell from + i holds the wall value.
-    unsigned wallBits(int from) const
-    {
-        const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + from));
-        return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, _mm_set1_epi8(char(wall)))));
-    }
-#endif
-    // The first column in from..to whose wall test is `isWall`; to + 1 when none.
-    template <bool isWall>
-    int first(int from, int to) const
-    {
-        int x = from;
-#if defined(__SSE2__)
-        for (; x + 16 <= to + 1; x += 16) {
-            const unsigned bits = isWall ? wallBits(x) : ~wallBits(x) & 0xFFFFu;
-            if (bits)
-                return x + std::countr_zero(bits);
-        }
-#endif
-        for (; x <= to; ++x)
-            if ((row[x] == wall) == isWall)
-                return x;
-        return to + 1;
-    }
-    // The last wall column in from..to; from - 1 when none.
-    int lastWall(int from, int to) const
-    {
-        int x = to;
-#if defined(__SSE2__)
-        for (; x - 15 >= from; x -= 16) {
-            const unsigned bits = wallBits(x - 15);
-            if (bits)
-                return x - 15 + (31 - std::countl_zero(bits));
-        }
-#endif
-        for (; x >= from; --x)
-            if (row[x] == wall)
-                return x;
-        return from - 1;
-    }
+// A row's cells as bits: bit x % 64 of word x / 64 stands for column x.
+constexpr int kRowWords = (kPlaneSide + 63) / 64;
+struct RowBits {
+    std::uint64_t word[kRowWords];
 };
 
-// The paint bucket's span fill over the row-major ink plane. A cell is
-// fillable while it does not hold `wall`; a filled cell takes `wall` and so
-// stops the fill from then on. Each run is repainted in the raster as soon
-// as it is filled.
+// Bit x: cell x of the ink row does not hold `wall`; no bit at or beyond w.
+// Sixty-four cells at a time where they lie in the plane's row (those past w
+// are read, then dropped), one by one at its end.
+void fillableBits(const std::uint8_t *row, std::uint8_t wall, int w, RowBits &out)
+{
+    const int words = (w + 63) / 64;
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i walls = _mm_set1_epi8(char(wall));
+    const auto wallBits = [&](int x) {
+        const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x));
+        return std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, walls))));
+    };
+    for (; k < words && k * 64 + 64 <= kPlaneSide; ++k) {
+        const int x = k * 64;
+        out.word[k] = ~(wallBits(x) | wallBits(x + 16) << 16 | wallBits(x + 32) << 32 | wallBits(x + 48) << 48);
+    }
+#endif
+    for (; k < words; ++k) {
+        std::uint64_t word = 0;
+        for (int x = k * 64; x < std::min(w, k * 64 + 64); ++x)
+            word |= std::uint64_t(row[x] != wall) << (x - k * 64);
+        out.word[k] = word;
+    }
+    if (w % 64 != 0)
+        out.word[words - 1] &= (std::uint64_t(1) << (w % 64)) - 1;
+    for (; k < kRowWords; ++k)
+        out.word[k] = 0;
+}
+
+// The first column of the run of `cells` that holds column x (x itself set).
+int runStart(const RowBits &cells, int x)
+{
+    int k = x / 64;
+    std::uint64_t gaps = ~cells.word[k] & ((std::uint64_t(1) << (x % 64)) - 1); // unset columns below x
+    while (!gaps) {
+        if (k == 0)
+            return 0;
+        gaps = ~cells.word[--k];
+    }
+    return k * 64 + 64 - std::countl_zero(gaps);
+}
+
+// Sets the columns from..to-1 of `bits`.
+void setColumns(RowBits &bits, int from, int to)
+{
+    for (int x = from; x < to;) {
+        const int end = std::min(to, (x / 64 + 1) * 64);
+        const std::uint64_t high = end % 64 ? (std::uint64_t(1) << (end % 64)) - 1 : ~std::uint64_t(0);
+        bits.word[x / 64] |= high & ~((std::uint64_t(1) << (x % 64)) - 1);
+        x = end;
+    }
+}
+
+// The paint bucket's fill over the rows as bit masks. A row's fillable cells
+// (ink not `wall`) are taken once, when the fill first comes next to the
+// row; the filled cells grow by whole runs: those that touch, in the same
+// column, a filled cell of the row above or below. Each new run is
+// repainted (ink and raster word) as it is filled, and a row is queued again
+// only when a new run of its neighbour lies over fillable cells of it.
+struct FillRows {
+    std::vector<RowBits> fillable = std::vector<RowBits>(kPlaneSide), filled = std::vector<RowBits>(kPlaneSide);
+    std::vector<std::uint8_t> state = std::vector<std::uint8_t>(kPlaneSide); // kTaken | kQueued
+    std::vector<int> queue;
+};
+constexpr std::uint8_t kTaken = 1, kQueued = 2;
+
 template <colour::Word Paint>
-struct SpanFill {
+struct MaskFill {
     std::uint8_t *ink;
     const std::uint8_t *frame, *material;
     colour::Word *words;
     qsizetype stride;
-    int w, h;
+    int w, h, rowWords;
     std::uint8_t wall;
-    std::vector<std::pair<int, int>> &seeds;
+    FillRows &rows;
 
-    // A seed for each stretch of fillable cells in row y over columns l..r.
-    void seedRow(int y, int l, int r)
+    void take(int y)
     {
-        const RowScan scan{ink + std::size_t(y) * kPlaneSide, wall};
-        for (int x = scan.first<false>(l, r); x <= r; x = scan.first<false>(x, r)) {
-            seeds.emplace_back(x, y);
-            x = scan.first<true>(x, r);
+        if (rows.state[y] & kTaken)
+            return;
+        fillableBits(ink + std::size_t(y) * kPlaneSide, wall, w, rows.fillable[y]);
+        rows.filled[y] = RowBits{};
+        rows.state[y] |= kTaken;
+    }
+
+    void queue(int y)
+    {
+        if (rows.state[y] & kQueued)
+            return;
+        rows.state[y] |= kQueued;
+        rows.queue.push_back(y);
+    }
+
+    // Fills the runs of row y that hold a cell of `seed` or a cell under a
+    // filled cell of a neighbour row. From the lowest such cell of a run up
+    // to the run's end an addition does it: adding that cell flips the run's
+    // cells above it to 0 up to the first unfillable column. A run that goes
+    // on into the next word goes on there from its first column. Below that
+    // cell the run's first column is searched, which a seed on the run's
+    // first column (most seeds of a fill) spares.
+#if defined(__SSE2__)
+    static __m128i pair(const RowBits &bits, int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(bits.word + 2 * i)); }
+    static bool zero(__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xFFFF; }
+
+    // The runs of a row as the addition finds them, two words at a time, for
+    // the seeds under the filled cells of the rows above and below: true
+    // when they are whole runs, false when a run goes on below its lowest
+    // seed or past its word, which the word-by-word fill then finds.
+    static bool quickRuns(const RowBits &cells, const RowBits &above, const RowBits &below, const RowBits &done,
+                          RowBits &runs)
+    {
+        // The columns' left neighbours: bits shifted up by one across the two words and from the pair before.
+        const auto left = [](__m128i v, __m128i in) {
+            return _mm_or_si128(_mm_or_si128(_mm_slli_epi64(v, 1), _mm_srli_epi64(_mm_slli_si128(v, 8), 63)), in);
+        };
+        const auto top = [](__m128i v) { return _mm_srli_epi64(_mm_srli_si128(v, 8), 63); };
+        __m128i split = _mm_setzero_si128(), runIn = _mm_setzero_si128(), cellIn = _mm_setzero_si128();
+        for (int i = 0; i < kRowWords / 2; ++i) {
+            const __m128i c = pair(cells, i);
+            const __m128i s = _mm_andnot_si128(pair(done, i), _mm_and_si128(_mm_or_si128(pair(above, i), pair(below, i)), c));
+            const __m128i r = _mm_or_si128(_mm_andnot_si128(_mm_add_epi64(c, s), c), s);
+            // A run is split where two neighbouring fillable cells differ in r.
+            const __m128i joined = _mm_and_si128(c, left(c, cellIn));
+            split = _mm_or_si128(split, _mm_and_si128(joined, _mm_xor_si128(r, left(r, runIn))));
+            runIn = top(r);
+            cellIn = top(c);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(runs.word + 2 * i), r);
         }
+        return zero(split);
+    }
+#endif
+
+    void fill(int y, const RowBits &seed, bool seeded)
+    {
+        static const RowBits none{};
+        const bool hasAbove = y > 0, hasBelow = y + 1 < h;
+        if (hasAbove)
+            take(y - 1);
+        if (hasBelow)
+            take(y + 1);
+        const RowBits &above = hasAbove ? rows.filled[y - 1] : none, &below = hasBelow ? rows.filled[y + 1] : none;
+        const RowBits &aboveCells = hasAbove ? rows.fillable[y - 1] : none;
+        const RowBits &belowCells = hasBelow ? rows.fillable[y + 1] : none;
+        const RowBits &cells = rows.fillable[y];
+        RowBits &done = rows.filled[y];
+        RowBits runs;
+        std::uint64_t any = 0, openAbove = 0, openBelow = 0;
+#if defined(__SSE2__)
+        if (!seeded && quickRuns(cells, above, below, done, runs)) {
+            __m128i anyPair = _mm_setzero_si128(), abovePair = anyPair, belowPair = anyPair;
+            for (int i = 0; i < kRowWords / 2; ++i) {
+                const __m128i r = pair(runs, i);
+                anyPair = _mm_or_si128(anyPair, r);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(done.word + 2 * i), _mm_or_si128(pair(done, i), r));
+                abovePair = _mm_or_si128(abovePair, _mm_andnot_si128(pair(above, i), _mm_and_si128(r, pair(aboveCells, i))));
+                belowPair = _mm_or_si128(belowPair, _mm_andnot_si128(pair(below, i), _mm_and_si128(r, pair(belowCells, i))));
+            }
+            if (zero(anyPair))
+                return;
+            paintAndQueue(y, runs, !zero(abovePair), !zero(belowPair));
+            return;
+        }
+#endif
+        std::uint64_t runBelow = 0, cellBelow = 0; // column 64k - 1 of the runs and of the cells
+        bool back = false; // a run found its first column in an earlier word
+        for (int k = 0; k < rowWords; ++k) {
+            const std::uint64_t c = cells.word[k];
+            const std::uint64_t s = (above.word[k] | below.word[k] | seed.word[k]) & c & ~done.word[k];
+            if ((s | runBelow) == 0) { // nothing new in this word
+                runs.word[k] = 0;
+                cellBelow = c >> 63;
+                continue;
+            }
+            std::uint64_t r = (c & ~(c + s)) | s;
+            if (runBelow & c & ~r & 1)
+                r |= c & ~(c + 1); // the run of the word below goes on
+            // The first columns of the stretches found whose left neighbour is fillable.
+            for (std::uint64_t open = r & ~((r << 1) | runBelow) & ((c << 1) | cellBelow); open; open &= open - 1) {
+                const int to = k * 64 + std::countr_zero(open), from = runStart(cells, to);
+                if (from < k * 64) {
+                    back = true;
+                    runs.word[k] = r;
+                    setColumns(runs, from, to);
+                    r = runs.word[k];
+                } else {
+                    r |= (std::uint64_t(1) << (to % 64)) - (std::uint64_t(1) << (from % 64));
+                }
+            }
+            runBelow = r >> 63;
+            cellBelow = c >> 63;
+            runs.word[k] = r;
+            any |= r;
+            done.word[k] |= r;
+            openAbove |= r & aboveCells.word[k] & ~above.word[k];
+            openBelow |= r & belowCells.word[k] & ~below.word[k];
+        }
+        if (!any)
+            return;
+        if (back) // the earlier words again, with what was added to them
+            for (int k = 0; k < rowWords; ++k) {
+                const std::uint64_t r = runs.word[k];
+                done.word[k] |= r;
+                openAbove |= r & aboveCells.word[k] & ~above.word[k];
+                openBelow |= r & belowCells.word[k] & ~below.word[k];
+            }
+        paintAndQueue(y, runs, openAbove != 0, openBelow != 0);
+    }
+
+    void paintAndQueue(int y, const RowBits &runs, bool openAbove, bool openBelow)
+    {
+        const std::size_t at = std::size_t(y) * kPlaneSide;
+        rowkernels::paintMaskedRow<Paint>(words + y * stride, ink + at, wall, frame + at, material + at, runs.word,
+                                          w, kPlaneSide);
+        if (openAbove)
+            queue(y - 1);
+        if (openBelow)
+            queue(y + 1);
     }
 
     void run(int x0, int y0)
     {
-        seeds.clear();
-        seeds.emplace_back(x0, y0);
-        while (!seeds.empty()) {
-            const auto [x, y] = seeds.back();
-            seeds.pop_back();
-            const std::size_t at = std::size_t(y) * kPlaneSide;
-            std::uint8_t *row = ink + at;
-            if (row[x] == wall)
-                continue;
-            const RowScan scan{row, wall};
-            const int l = scan.lastWall(0, x - 1) + 1, r = scan.first<true>(x + 1, w - 1) - 1;
-            std::memset(row + l, wall, std::size_t(r - l + 1));
-            rowkernels::paintRow<Paint>(words + y * stride + l, frame + at + l, material + at + l, r - l + 1);
-            if (y > 0)
-                seedRow(y - 1, l, r);
-            if (y + 1 < h)
-                seedRow(y + 1, l, r);
+        rows.queue.clear();
+        std::memset(rows.state.data(), 0, std::size_t(h));
+        take(y0);
+        RowBits seed{};
+        seed.word[x0 / 64] = std::uint64_t(1) << (x0 % 64);
+        fill(y0, seed, true);
+        seed = RowBits{};
+        while (!rows.queue.empty()) {
+            const int y = rows.queue.back();
+            rows.queue.pop_back();
+            rows.state[y] &= ~kQueued;
+            fill(y, seed, false);
         }
     }
 };
 
 template <colour::Word Paint>
-void spanFill(DesignState &s, int w, int h, std::uint8_t wall, int x0, int y0)
+void maskFill(DesignState &s, FillRows &rows, int w, int h, std::uint8_t wall, int x0, int y0)
 {
-    thread_local std::vector<std::pair<int, int>> seeds;
-    SpanFill<Paint> fill{s.BmpAry1.data(), s.BmpAryWaku.data(), s.BmpAryInzai.data(), rowWords(s.bmp1, 0),
-                         s.bmp1.bytesPerLine() / 4, w, h, wall, seeds};
+    MaskFill<Paint> fill{s.BmpAry1.data(), s.BmpAryWaku.data(), s.BmpAryInzai.data(), rowWords(s.bmp1, 0),
+                         s.bmp1.bytesPerLine() / 4, w, h, (w + 63) / 64, wall, rows};
     fill.run(x0, y0);
+}
+
+// The ink row after a fill with `new_`: v on the filled cells, 0 elsewhere.
+void keepOnlyFilled(std::uint8_t *row, const RowBits &filled, std::uint8_t v, int w)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x + 16 <= w; x += 16) {
+        const unsigned bits = unsigned(filled.word[x / 64] >> (x % 64)) & 0xFFFFu;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(row + x),
+                         _mm_and_si128(rowkernels::sse::bitsToBytes(bits), _mm_set1_epi8(char(v))));
+    }
+#endif
+    for (; x < w; ++x)
+        row[x] = (filled.word[x / 64] >> (x % 64)) & 1 ? v : std::uint8_t(0);
 }
 
 } // namespace
@@ -316,23 +478,20 @@ bool MyFloodFill(DesignState &s, int x0, int y0, bool new_)
     // The region: the 4-connected cells whose ink differs from v, v being the
     // value the region takes.
     const std::uint8_t v = s.BmpAry1(x0, y0) == 1 ? 0 : 1;
-    // With `new_` everything outside the region is cleared afterwards: the
-    // region is then told from the walls by the plane as it was before.
-    thread_local Plane before;
-    if (new_)
-        before = s.BmpAry1;
+    thread_local FillRows rows;
     if (v)
-        spanFill<colour::kInk>(s, w, h, v, x0, y0);
+        maskFill<colour::kInk>(s, rows, w, h, v, x0, y0);
     else
-        spanFill<colour::kEmpty>(s, w, h, v, x0, y0);
-    if (new_) {
+        maskFill<colour::kEmpty>(s, rows, w, h, v, x0, y0);
+    // With `new_` everything outside the region is cleared afterwards.
+    if (new_)
         for (int y = 0; y < h; ++y) {
             std::uint8_t *row = s.BmpAry1.row(y);
-            const std::uint8_t *old = before.row(y);
-            for (int x = 0; x < w; ++x)
-                row[x] = (old[x] != v && row[x] == v) ? v : std::uint8_t(0);
+            if (rows.state[y] & kTaken)
+                keepOnlyFilled(row, rows.filled[y], v, w);
+            else
+                std::memset(row, 0, std::size_t(w));
         }
-    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 // a plain loop for the rest and for machines without it.
 #include "raster/ColourCode.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -172,6 +173,35 @@ inline void clearner2Row(Word *words, std::uint8_t *selection, std::uint8_t *flo
     }
 }
 
+#if defined(__SSE2__)
+namespace sse {
+
+inline void fill16(Word *at, __m128i v)
+{
+    store(at, v);
+    store(at + 4, v);
+    store(at + 8, v);
+    store(at + 12, v);
+}
+
+// paintRow's 16 pixels; most such stretches lie off the frame and wholly
+// inside or wholly outside the blank.
+template <Word Base>
+inline void paint16(Word *words, const std::uint8_t *frame, const std::uint8_t *material)
+{
+    const __m128i isFrame = _mm_cmpeq_epi8(load(frame), bytes(1));
+    const __m128i isOutside = _mm_cmpeq_epi8(load(material), _mm_setzero_si128());
+    const int frameBits = _mm_movemask_epi8(isFrame), outsideBits = _mm_movemask_epi8(isOutside);
+    if (frameBits == 0 && (outsideBits == 0 || outsideBits == 0xFFFF))
+        fill16(words, splat(outsideBits ? Base + colour::kBlueAddition : Base));
+    else
+        storeWords<Base, colour::kRedAddition, colour::kBlueAddition>(words, isFrame,
+                                                                      _mm_andnot_si128(isFrame, isOutside));
+}
+
+} // namespace sse
+#endif
+
 // A stretch of filled cells repainted: Base (ink or empty) plus the frame's
 // red where the frame cell is 1, else the blue where the material cell is 0.
 template <Word Base>
@@ -181,11 +211,24 @@ inline void paintRow(Word *words, const std::uint8_t *frame, const std::uint8_t 
 #if defined(__SSE2__)
     using namespace sse;
     const __m128i one = bytes(1), zero = _mm_setzero_si128();
-    for (; x + 16 <= n; x += 16) {
-        const __m128i isFrame = _mm_cmpeq_epi8(load(frame + x), one);
-        const __m128i isOutside = _mm_andnot_si128(isFrame, _mm_cmpeq_epi8(load(material + x), zero));
-        storeWords<Base, colour::kRedAddition, colour::kBlueAddition>(words + x, isFrame, isOutside);
+    const __m128i inside = splat(Base), outside = splat(Base + colour::kBlueAddition);
+    // 32 pixels of one colour at a time where they come so.
+    for (; x + 32 <= n; x += 32) {
+        const __m128i onFrame =
+            _mm_or_si128(_mm_cmpeq_epi8(load(frame + x), one), _mm_cmpeq_epi8(load(frame + x + 16), one));
+        const unsigned outsideBits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(load(material + x), zero))) |
+                                     unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(load(material + x + 16), zero))) << 16;
+        if (_mm_movemask_epi8(onFrame) == 0 && (outsideBits == 0 || outsideBits == 0xFFFFFFFFu)) {
+            const __m128i v = outsideBits ? outside : inside;
+            fill16(words + x, v);
+            fill16(words + x + 16, v);
+        } else {
+            paint16<Base>(words + x, frame + x, material + x);
+            paint16<Base>(words + x + 16, frame + x + 16, material + x + 16);
+        }
     }
+    for (; x + 16 <= n; x += 16)
+        paint16<Base>(words + x, frame + x, material + x);
 #endif
     for (; x < n; ++x) {
         Word out = Base;
@@ -194,6 +237,97 @@ inline void paintRow(Word *words, const std::uint8_t *frame, const std::uint8_t 
         else if (material[x] == 0)
             out += colour::kBlueAddition;
         words[x] = out;
+    }
+}
+
+#if defined(__SSE2__)
+namespace sse {
+
+// The 16 bits of `bits` as byte masks: byte i is 0xFF where bit i is set.
+inline __m128i bitsToBytes(unsigned bits)
+{
+    __m128i v = _mm_cvtsi32_si128(int(bits));
+    v = _mm_unpacklo_epi8(v, v);                         // b0 b0 b1 b1 ...
+    v = _mm_unpacklo_epi16(v, v);                        // b0 x4, b1 x4, ...
+    v = _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 1, 0, 0));   // b0 x8, b1 x8
+    const __m128i bit = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+    return _mm_cmpeq_epi8(_mm_and_si128(v, bit), bit);
+}
+
+// a where the mask byte is 0, b where it is 0xFF.
+inline __m128i select(__m128i a, __m128i b, __m128i mask) { return _mm_xor_si128(a, _mm_and_si128(_mm_xor_si128(a, b), mask)); }
+
+} // namespace sse
+#endif
+
+// The filled cells of a row repainted: every column x < n whose bit is set
+// in `cells` (bit x % 64 of word x / 64) takes the ink `inkValue` and the
+// word that paintRow gives it; the other columns keep their ink and word.
+// The frame and material rows are read up to column `readable` (>= n),
+// nothing is written at or past n.
+template <Word Base>
+inline void paintMaskedRow(Word *words, std::uint8_t *ink, std::uint8_t inkValue, const std::uint8_t *frame,
+                           const std::uint8_t *material, const std::uint64_t *cells, int n, int readable)
+{
+    for (int k = 0; k * 64 < n; ++k) {
+        if (~cells[k] == 0 && k * 64 + 64 <= n) { // whole words of filled cells at once
+            int end = k + 1;
+            while (end * 64 + 64 <= n && ~cells[end] == 0)
+                ++end;
+            paintRow<Base>(words + k * 64, frame + k * 64, material + k * 64, (end - k) * 64);
+            std::memset(ink + k * 64, inkValue, std::size_t(end - k) * 64);
+            k = end - 1;
+            continue;
+        }
+        for (std::uint64_t word = cells[k]; word;) {
+            const int g = std::countr_zero(word) / 16; // the next 16 columns with a filled cell
+            const unsigned bits = unsigned(word >> (16 * g)) & 0xFFFFu;
+            word &= ~(std::uint64_t(0xFFFF) << (16 * g));
+            const int x = k * 64 + g * 16;
+#if defined(__SSE2__)
+            if (x + 16 <= n) {
+                using namespace sse;
+                if (bits == 0xFFFFu) { // the ink after the loads of the other planes' cells, whose addresses it may alias
+                    paint16<Base>(words + x, frame + x, material + x);
+                    store(ink + x, bytes(inkValue));
+                    continue;
+                }
+                const __m128i filled = bitsToBytes(bits);
+                alignas(16) Word painted[16];
+                paint16<Base>(painted, frame + x, material + x);
+                store(ink + x, select(load(ink + x), bytes(inkValue), filled));
+                const __m128i lo = _mm_unpacklo_epi8(filled, filled), hi = _mm_unpackhi_epi8(filled, filled);
+                const __m128i quads[4] = {_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo),
+                                          _mm_unpacklo_epi16(hi, hi), _mm_unpackhi_epi16(hi, hi)};
+                store(words + x, select(load(words + x), load(painted), quads[0]));
+                store(words + x + 4, select(load(words + x + 4), load(painted + 4), quads[1]));
+                store(words + x + 8, select(load(words + x + 8), load(painted + 8), quads[2]));
+                store(words + x + 12, select(load(words + x + 12), load(painted + 12), quads[3]));
+                continue;
+            }
+            if (x + 16 <= readable) { // the row's last cells: their words reckoned 16 at a time, stored one by one
+                alignas(16) Word painted[16];
+                sse::paint16<Base>(painted, frame + x, material + x);
+                const int count = n - x;
+                if (bits == (1u << count) - 1) { // all of them: copied as a stretch
+                    std::memcpy(words + x, painted, std::size_t(count) * sizeof(Word));
+                    std::memset(ink + x, inkValue, std::size_t(count));
+                    continue;
+                }
+                for (unsigned b = bits; b; b &= b - 1) {
+                    const int i = std::countr_zero(b);
+                    ink[x + i] = inkValue;
+                    words[x + i] = painted[i];
+                }
+                continue;
+            }
+#endif
+            for (unsigned b = bits; b; b &= b - 1) {
+                const int at = x + std::countr_zero(b);
+                ink[at] = inkValue;
+                paintRow<Base>(words + at, frame + at, material + at, 1);
+            }
+        }
     }
 }
 
