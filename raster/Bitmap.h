@@ -28,6 +28,18 @@ inline const colour::Word *rowWords(const QImage &image, int y)
 {
     return reinterpret_cast<const colour::Word *>(image.constScanLine(y));
 }
+// The rows of a bitmap reached from one detach of the image, rather than
+// one a row as scanLine does: for loops over every row.
+class BitmapRows {
+public:
+    explicit BitmapRows(QImage &image) : bits_(image.bits()), bytesPerLine_(image.bytesPerLine()) {}
+    colour::Word *operator[](int y) const { return reinterpret_cast<colour::Word *>(bits_ + y * bytesPerLine_); }
+
+private:
+    uchar *bits_;
+    qsizetype bytesPerLine_;
+};
+
 inline colour::Word wordAt(const QImage &image, int x, int y) { return rowWords(image, y)[x]; }
 inline void setWordAt(QImage &image, int x, int y, colour::Word w) { rowWords(image, y)[x] = w; }
 

@@ -276,8 +276,7 @@ template <colour::Word Paint>
 struct MaskFill {
     std::uint8_t *ink;
     const std::uint8_t *frame, *material;
-    colour::Word *words;
-    qsizetype stride;
+    BitmapRows words;
     int w, h, rowWords;
     std::uint8_t wall;
     FillRows &rows;
@@ -417,7 +416,7 @@ struct MaskFill {
     void paintAndQueue(int y, const RowBits &runs, bool openAbove, bool openBelow)
     {
         const std::size_t at = std::size_t(y) * kPlaneSide;
-        rowkernels::paintMaskedRow<Paint>(words + y * stride, ink + at, wall, frame + at, material + at, runs.word,
+        rowkernels::paintMaskedRow<Paint>(words[y], ink + at, wall, frame + at, material + at, runs.word,
                                           w, kPlaneSide);
         if (openAbove)
             queue(y - 1);
@@ -446,8 +445,7 @@ struct MaskFill {
 template <colour::Word Paint>
 void maskFill(DesignState &s, FillRows &rows, int w, int h, std::uint8_t wall, int x0, int y0)
 {
-    MaskFill<Paint> fill{s.BmpAry1.data(), s.BmpAryWaku.data(), s.BmpAryInzai.data(), rowWords(s.bmp1, 0),
-                         s.bmp1.bytesPerLine() / 4, w, h, (w + 63) / 64, wall, rows};
+    MaskFill<Paint> fill{s.BmpAry1.data(), s.BmpAryWaku.data(), s.BmpAryInzai.data(), BitmapRows(s.bmp1), w, h, (w + 63) / 64, wall, rows};
     fill.run(x0, y0);
 }
 

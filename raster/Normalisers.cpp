@@ -20,10 +20,9 @@ void forEachRow(QImage &bmp, Row &&row)
     const int h = std::min(bmp.height(), kPlaneSide);
     if (w <= 0 || h <= 0)
         return;
-    uchar *const bits = bmp.bits();
-    const qsizetype bytesPerLine = bmp.bytesPerLine();
+    const BitmapRows rows(bmp);
     for (int y = 0; y < h; ++y)
-        row(reinterpret_cast<Word *>(bits + y * bytesPerLine), y, w);
+        row(rows[y], y, w);
 }
 
 } // namespace

@@ -259,14 +259,12 @@ void previewRows(DesignState &s, int w, int h)
     };
     makeRow(0); // row -1 is all ones already
     makeRow(1);
-    // The preview's rows from one detach, not one a row.
-    unsigned char *const words0 = s.bmp5.bits();
-    const qsizetype stride = s.bmp5.bytesPerLine();
+    const BitmapRows out(s.bmp5);
     for (int y = 0; y < h; ++y) {
         makeRow(y + 2);
         using namespace previewcolour;
         erodeBits<kBlank, kPrints, kPrintsFloating, Floating>(bitRow(y - 1), bitRow(y), bitRow(y + 1), bitRow(y + 2),
-                                                              floatRow(y), reinterpret_cast<Word *>(words0 + y * stride), w);
+                                                              floatRow(y), out[y], w);
     }
 }
 
