@@ -11,6 +11,7 @@
 #include "raster/Preview.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstring>
 #include <random>
 
@@ -18,6 +19,23 @@ using namespace velisto;
 using namespace velisto::bench;
 
 namespace {
+
+// Each iteration: `setup` untimed, then `work` timed alone, by the clock read
+// just around it (the benchmarks that use it run with UseManualTime). A
+// PauseTiming/ResumeTiming pair costs about 2 us here (a thread CPU-time
+// system call each), which counted as part of the routine.
+template <class Setup, class Work>
+void timeEach(benchmark::State &state, Setup setup, Work work)
+{
+    for (auto _ : state) {
+        setup();
+        benchmark::ClobberMemory();
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        benchmark::ClobberMemory();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
 
 // An empty design with its square blank and ring: a click anywhere off the
 // ring fills the whole raster.
@@ -149,13 +167,7 @@ void fillRun(benchmark::State &state)
     const DesignState pristine = fillDesign(state, x0, y0);
     DesignState s = pristine;
     s.bmp1 = pristine.bmp1.copy();
-    for (auto _ : state) {
-        state.PauseTiming();
-        restore(s, pristine);
-        state.ResumeTiming();
-        MyFloodFill(s, x0, y0, false);
-        benchmark::ClobberMemory();
-    }
+    timeEach(state, [&] { restore(s, pristine); }, [&] { MyFloodFill(s, x0, y0, false); });
 }
 
 // Over the region: reads the ink, frame and material cells; writes the ink
@@ -186,13 +198,7 @@ void labelRun(benchmark::State &state)
     for (int x = 0; x < side; ++x)
         for (int y = 0; y < side; ++y)
             walls(x, y) = s.BmpAry1(x, y) == 1 ? 1 : 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        s.dataAry = walls;
-        state.ResumeTiming();
-        MyFloodBase(s);
-        benchmark::ClobberMemory();
-    }
+    timeEach(state, [&] { s.dataAry = walls; }, [&] { MyFloodBase(s); });
 }
 
 void sidesAndFlags(benchmark::internal::Benchmark *b, std::initializer_list<int> flags)
@@ -206,9 +212,9 @@ void sidesAndFlags(benchmark::internal::Benchmark *b, std::initializer_list<int>
 
 BENCHMARK(previewRun)->Name("preview")->ArgNames({"", "panel4"})->Apply([](auto *b) { sidesAndFlags(b, {0, 1}); });
 BENCHMARK(previewTraffic)->Name("previewTraffic")->ArgNames({"", "panel4"})->Apply([](auto *b) { sidesAndFlags(b, {0, 1}); });
-BENCHMARK(fillRun)->Name("MyFloodFill")->ArgNames({"", "xy"})->Apply([](auto *b) { sidesAndFlags(b, {-1, 0, 41, 45}); });
+BENCHMARK(fillRun)->Name("MyFloodFill")->ArgNames({"", "xy"})->UseManualTime()->Apply([](auto *b) { sidesAndFlags(b, {-1, 0, 41, 45}); });
 BENCHMARK(fillTraffic)->Name("MyFloodFillTraffic")->ArgNames({"", "xy"})->Apply([](auto *b) { sidesAndFlags(b, {-1, 0, 41, 45}); });
-BENCHMARK(labelRun)->Name("MyFloodBase")->Arg(250)->Arg(520);
+BENCHMARK(labelRun)->Name("MyFloodBase")->UseManualTime()->Arg(250)->Arg(520);
 
 // A thresholded photo at 520: many more, and more ragged, regions.
 void labelNoisy(benchmark::State &state)
@@ -217,12 +223,6 @@ void labelNoisy(benchmark::State &state)
     s.create();
     s.bmp1 = makeBitmap(520, 520, colour::kEmpty);
     const LabelPlane walls = bench::noisyPhoto();
-    for (auto _ : state) {
-        state.PauseTiming();
-        s.dataAry = walls;
-        state.ResumeTiming();
-        MyFloodBase(s);
-        benchmark::ClobberMemory();
-    }
+    timeEach(state, [&] { s.dataAry = walls; }, [&] { MyFloodBase(s); });
 }
-BENCHMARK(labelNoisy)->Name("MyFloodBase_Noisy520");
+BENCHMARK(labelNoisy)->Name("MyFloodBase_Noisy520")->UseManualTime();

@@ -214,13 +214,18 @@ void fillableBits(const std::uint8_t *row, std::uint8_t wall, int w, RowBits &ou
     int k = 0;
 #if defined(__SSE2__)
     const __m128i walls = _mm_set1_epi8(char(wall));
-    const auto wallBits = [&](int x) {
-        const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x));
-        return std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, walls))));
-    };
     for (; k < words && k * 64 + 64 <= kPlaneSide; ++k) {
         const int x = k * 64;
-        out.word[k] = ~(wallBits(x) | wallBits(x + 16) << 16 | wallBits(x + 32) << 32 | wallBits(x + 48) << 48);
+        const auto at = [&](int i) {
+            return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x + 16 * i)), walls);
+        };
+        const __m128i a = at(0), b = at(1), c = at(2), d = at(3);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0) { // no wall among the 64
+            out.word[k] = ~std::uint64_t(0);
+            continue;
+        }
+        out.word[k] = ~(std::uint64_t(unsigned(_mm_movemask_epi8(a))) | std::uint64_t(unsigned(_mm_movemask_epi8(b))) << 16 |
+                        std::uint64_t(unsigned(_mm_movemask_epi8(c))) << 32 | std::uint64_t(unsigned(_mm_movemask_epi8(d))) << 48);
     }
 #endif
     for (; k < words; ++k) {

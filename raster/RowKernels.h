@@ -48,16 +48,27 @@ inline __m128i channel(__m128i m1, __m128i m2, __m128i m3)
 // The words Base ^ (m1 & X1) ^ (m2 & X2) ^ (m3 & X3) of 16 pixels, built a
 // byte plane at a time and interleaved (bytes R, G, B, A in memory).
 template <Word Base, Word X1, Word X2 = 0, Word X3 = 0>
-inline void storeWords(Word *out, __m128i m1, __m128i m2 = _mm_setzero_si128(), __m128i m3 = _mm_setzero_si128())
+inline void words16(__m128i out[4], __m128i m1, __m128i m2 = _mm_setzero_si128(), __m128i m3 = _mm_setzero_si128())
 {
     const __m128i r = channel<Base, X1, X2, X3, 0>(m1, m2, m3), g = channel<Base, X1, X2, X3, 1>(m1, m2, m3);
     const __m128i b = channel<Base, X1, X2, X3, 2>(m1, m2, m3), a = channel<Base, X1, X2, X3, 3>(m1, m2, m3);
     const __m128i rgLo = _mm_unpacklo_epi8(r, g), rgHi = _mm_unpackhi_epi8(r, g);
     const __m128i baLo = _mm_unpacklo_epi8(b, a), baHi = _mm_unpackhi_epi8(b, a);
-    store(out, _mm_unpacklo_epi16(rgLo, baLo));
-    store(out + 4, _mm_unpackhi_epi16(rgLo, baLo));
-    store(out + 8, _mm_unpacklo_epi16(rgHi, baHi));
-    store(out + 12, _mm_unpackhi_epi16(rgHi, baHi));
+    out[0] = _mm_unpacklo_epi16(rgLo, baLo);
+    out[1] = _mm_unpackhi_epi16(rgLo, baLo);
+    out[2] = _mm_unpacklo_epi16(rgHi, baHi);
+    out[3] = _mm_unpackhi_epi16(rgHi, baHi);
+}
+
+template <Word Base, Word X1, Word X2 = 0, Word X3 = 0>
+inline void storeWords(Word *out, __m128i m1, __m128i m2 = _mm_setzero_si128(), __m128i m3 = _mm_setzero_si128())
+{
+    __m128i v[4];
+    words16<Base, X1, X2, X3>(v, m1, m2, m3);
+    store(out, v[0]);
+    store(out + 4, v[1]);
+    store(out + 8, v[2]);
+    store(out + 12, v[3]);
 }
 
 } // namespace sse
@@ -229,6 +240,10 @@ inline void paintRow(Word *words, const std::uint8_t *frame, const std::uint8_t 
     }
     for (; x + 16 <= n; x += 16)
         paint16<Base>(words + x, frame + x, material + x);
+    if (x < n && n >= 16) { // the last 16 again: the same words
+        paint16<Base>(words + n - 16, frame + n - 16, material + n - 16);
+        return;
+    }
 #endif
     for (; x < n; ++x) {
         Word out = Base;
@@ -257,77 +272,154 @@ inline __m128i bitsToBytes(unsigned bits)
 // a where the mask byte is 0, b where it is 0xFF.
 inline __m128i select(__m128i a, __m128i b, __m128i mask) { return _mm_xor_si128(a, _mm_and_si128(_mm_xor_si128(a, b), mask)); }
 
+// Fewer than 16 pixels of paintRow, len of them (1..15): their words
+// reckoned 16 at a time, in registers, and stored by 8, 4, 2 and 1; the ink
+// cells set by two overlapping stores. The frame and material cells are
+// read 16 from `frame` and `material`.
+template <Word Base>
+inline void paintShort(Word *words, std::uint8_t *ink, std::uint8_t inkValue, const std::uint8_t *frame,
+                       const std::uint8_t *material, int len)
+{
+    const __m128i isFrame = _mm_cmpeq_epi8(load(frame), bytes(1));
+    const __m128i isOutside = _mm_andnot_si128(isFrame, _mm_cmpeq_epi8(load(material), _mm_setzero_si128()));
+    __m128i v[4];
+    words16<Base, colour::kRedAddition, colour::kBlueAddition>(v, isFrame, isOutside);
+    Word *w = words;
+    __m128i a = v[0], b = v[1];
+    if (len & 8) {
+        store(w, v[0]);
+        store(w + 4, v[1]);
+        w += 8;
+        a = v[2];
+        b = v[3];
+    }
+    if (len & 4) {
+        store(w, a);
+        w += 4;
+        a = b;
+    }
+    if (len & 2) {
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(w), a);
+        w += 2;
+        a = _mm_srli_si128(a, 8);
+    }
+    if (len & 1)
+        *w = Word(_mm_cvtsi128_si32(a));
+    const std::uint64_t inks = 0x0101010101010101u * inkValue;
+    if (len >= 8) {
+        std::memcpy(ink, &inks, 8);
+        std::memcpy(ink + len - 8, &inks, 8);
+    } else if (len >= 4) {
+        std::memcpy(ink, &inks, 4);
+        std::memcpy(ink + len - 4, &inks, 4);
+    } else if (len >= 2) {
+        std::memcpy(ink, &inks, 2);
+        std::memcpy(ink + len - 2, &inks, 2);
+    } else {
+        ink[0] = inkValue;
+    }
+}
+
+// 16 pixels of which those whose bit is set in `bits` are filled as by
+// paintShort; the others keep their ink and word (read and written back).
+template <Word Base>
+inline void paintMasked16(Word *words, std::uint8_t *ink, std::uint8_t inkValue, const std::uint8_t *frame,
+                          const std::uint8_t *material, unsigned bits)
+{
+    const __m128i isFrame = _mm_cmpeq_epi8(load(frame), bytes(1));
+    const __m128i isOutside = _mm_andnot_si128(isFrame, _mm_cmpeq_epi8(load(material), _mm_setzero_si128()));
+    __m128i v[4];
+    words16<Base, colour::kRedAddition, colour::kBlueAddition>(v, isFrame, isOutside);
+    const __m128i filled = bitsToBytes(bits);
+    store(ink, select(load(ink), bytes(inkValue), filled));
+    const __m128i lo = _mm_unpacklo_epi8(filled, filled), hi = _mm_unpackhi_epi8(filled, filled);
+    store(words, select(load(words), v[0], _mm_unpacklo_epi16(lo, lo)));
+    store(words + 4, select(load(words + 4), v[1], _mm_unpackhi_epi16(lo, lo)));
+    store(words + 8, select(load(words + 8), v[2], _mm_unpacklo_epi16(hi, hi)));
+    store(words + 12, select(load(words + 12), v[3], _mm_unpackhi_epi16(hi, hi)));
+}
+
 } // namespace sse
 #endif
+
+// The columns from..to-1 of a row filled: the ink `inkValue` and the word
+// that paintRow gives them. The frame and material rows are read up to
+// column `readable` (>= to).
+template <Word Base>
+inline void paintSpan(Word *words, std::uint8_t *ink, std::uint8_t inkValue, const std::uint8_t *frame,
+                      const std::uint8_t *material, int from, int to, int readable)
+{
+    const int len = to - from;
+#if defined(__SSE2__)
+    using namespace sse;
+    if (len >= 16) {
+        paintRow<Base>(words + from, frame + from, material + from, len);
+        if (len >= 64) {
+            std::memset(ink + from, inkValue, std::size_t(len));
+        } else {
+            const __m128i v = bytes(inkValue);
+            for (int x = from; x + 16 <= to; x += 16)
+                store(ink + x, v);
+            store(ink + to - 16, v);
+        }
+        return;
+    }
+    if (from + 16 <= readable) {
+        paintShort<Base>(words + from, ink + from, inkValue, frame + from, material + from, len);
+        return;
+    }
+#endif
+    (void)readable;
+    for (int x = from; x < to; ++x) {
+        ink[x] = inkValue;
+        paintRow<Base>(words + x, frame + x, material + x, 1);
+    }
+}
 
 // The filled cells of a row repainted: every column x < n whose bit is set
 // in `cells` (bit x % 64 of word x / 64) takes the ink `inkValue` and the
 // word that paintRow gives it; the other columns keep their ink and word.
-// The frame and material rows are read up to column `readable` (>= n),
-// nothing is written at or past n.
+// A run at a time, but where a run ends within the 16 columns (from a
+// multiple of 16) that hold its start, those 16 columns with all the runs
+// they hold. The frame and material rows
+// are read up to column `readable` (>= n), nothing is written at or past n.
 template <Word Base>
 inline void paintMaskedRow(Word *words, std::uint8_t *ink, std::uint8_t inkValue, const std::uint8_t *frame,
                            const std::uint8_t *material, const std::uint64_t *cells, int n, int readable)
 {
-    for (int k = 0; k * 64 < n; ++k) {
-        if (~cells[k] == 0 && k * 64 + 64 <= n) { // whole words of filled cells at once
-            int end = k + 1;
-            while (end * 64 + 64 <= n && ~cells[end] == 0)
-                ++end;
-            paintRow<Base>(words + k * 64, frame + k * 64, material + k * 64, (end - k) * 64);
-            std::memset(ink + k * 64, inkValue, std::size_t(end - k) * 64);
-            k = end - 1;
-            continue;
+    const int count = (n + 63) / 64;
+    int x = 0; // the columns below x are done
+    while (x < n) {
+        // The next filled column at or after x.
+        int k = x / 64;
+        std::uint64_t rest = cells[k] & (~std::uint64_t(0) << (x % 64));
+        while (rest == 0) {
+            if (++k >= count)
+                return;
+            rest = cells[k];
         }
-        for (std::uint64_t word = cells[k]; word;) {
-            const int g = std::countr_zero(word) / 16; // the next 16 columns with a filled cell
-            const unsigned bits = unsigned(word >> (16 * g)) & 0xFFFFu;
-            word &= ~(std::uint64_t(0xFFFF) << (16 * g));
-            const int x = k * 64 + g * 16;
+        const int from = k * 64 + std::countr_zero(rest);
+        if (from >= n)
+            return;
 #if defined(__SSE2__)
-            if (x + 16 <= n) {
-                using namespace sse;
-                if (bits == 0xFFFFu) { // the ink after the loads of the other planes' cells, whose addresses it may alias
-                    paint16<Base>(words + x, frame + x, material + x);
-                    store(ink + x, bytes(inkValue));
-                    continue;
-                }
-                const __m128i filled = bitsToBytes(bits);
-                alignas(16) Word painted[16];
-                paint16<Base>(painted, frame + x, material + x);
-                store(ink + x, select(load(ink + x), bytes(inkValue), filled));
-                const __m128i lo = _mm_unpacklo_epi8(filled, filled), hi = _mm_unpackhi_epi8(filled, filled);
-                const __m128i quads[4] = {_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo),
-                                          _mm_unpacklo_epi16(hi, hi), _mm_unpackhi_epi16(hi, hi)};
-                store(words + x, select(load(words + x), load(painted), quads[0]));
-                store(words + x + 4, select(load(words + x + 4), load(painted + 4), quads[1]));
-                store(words + x + 8, select(load(words + x + 8), load(painted + 8), quads[2]));
-                store(words + x + 12, select(load(words + x + 12), load(painted + 12), quads[3]));
+        // A run that ends within its group of 16, the group at once.
+        const int group = from & ~15;
+        if (group + 16 <= n) {
+            const unsigned bits = unsigned(cells[group / 64] >> (group % 64)) & 0xFFFFu;
+            if ((bits >> (from % 16)) != (0xFFFFu >> (from % 16))) {
+                sse::paintMasked16<Base>(words + group, ink + group, inkValue, frame + group, material + group, bits);
+                x = group + 16;
                 continue;
-            }
-            if (x + 16 <= readable) { // the row's last cells: their words reckoned 16 at a time, stored one by one
-                alignas(16) Word painted[16];
-                sse::paint16<Base>(painted, frame + x, material + x);
-                const int count = n - x;
-                if (bits == (1u << count) - 1) { // all of them: copied as a stretch
-                    std::memcpy(words + x, painted, std::size_t(count) * sizeof(Word));
-                    std::memset(ink + x, inkValue, std::size_t(count));
-                    continue;
-                }
-                for (unsigned b = bits; b; b &= b - 1) {
-                    const int i = std::countr_zero(b);
-                    ink[x + i] = inkValue;
-                    words[x + i] = painted[i];
-                }
-                continue;
-            }
-#endif
-            for (unsigned b = bits; b; b &= b - 1) {
-                const int at = x + std::countr_zero(b);
-                ink[at] = inkValue;
-                paintRow<Base>(words + at, frame + at, material + at, 1);
             }
         }
+#endif
+        // Its run ends at the first unset bit after it.
+        std::uint64_t gaps = ~cells[k] & (~std::uint64_t(0) << (from % 64));
+        while (gaps == 0 && k + 1 < count)
+            gaps = ~cells[++k];
+        const int end = gaps == 0 ? n : std::min(n, k * 64 + std::countr_zero(gaps));
+        paintSpan<Base>(words, ink, inkValue, frame, material, from, end, readable);
+        x = end;
     }
 }
 
