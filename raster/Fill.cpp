@@ -214,7 +214,8 @@ void fillableBits(const std::uint8_t *row, std::uint8_t wall, int w, RowBits &ou
     int k = 0;
 #if defined(__SSE2__)
     const __m128i walls = _mm_set1_epi8(char(wall));
-    for (; k < words && k * 64 + 64 <= kPlaneSide; ++k) {
+    const int whole = std::min(words, kPlaneSide / 64); // the words read 64 cells at a time
+    for (; k < whole; ++k) {
         const int x = k * 64;
         const auto at = [&](int i) {
             return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x + 16 * i)), walls);
@@ -318,8 +319,11 @@ struct MaskFill {
     // the seeds under the filled cells of the rows above and below: true
     // when they are whole runs, false when a run goes on below its lowest
     // seed or past its word, which the word-by-word fill then finds.
+    // Also says whether a run lies over fillable cells of the row above or
+    // below that are not filled yet, and whether there is any run.
     static bool quickRuns(const RowBits &cells, const RowBits &above, const RowBits &below, const RowBits &done,
-                          RowBits &runs)
+                          const RowBits &aboveCells, const RowBits &belowCells, RowBits &runs, bool &any,
+                          bool &openAbove, bool &openBelow)
     {
         // The columns' left neighbours: bits shifted up by one across the two words and from the pair before.
         const auto left = [](__m128i v, __m128i in) {
@@ -327,10 +331,14 @@ struct MaskFill {
         };
         const auto top = [](__m128i v) { return _mm_srli_epi64(_mm_srli_si128(v, 8), 63); };
         __m128i split = _mm_setzero_si128(), runIn = _mm_setzero_si128(), cellIn = _mm_setzero_si128();
+        __m128i anyPair = _mm_setzero_si128(), abovePair = anyPair, belowPair = anyPair;
         for (int i = 0; i < kRowWords / 2; ++i) {
-            const __m128i c = pair(cells, i);
-            const __m128i s = _mm_andnot_si128(pair(done, i), _mm_and_si128(_mm_or_si128(pair(above, i), pair(below, i)), c));
+            const __m128i c = pair(cells, i), a = pair(above, i), b = pair(below, i);
+            const __m128i s = _mm_andnot_si128(pair(done, i), _mm_and_si128(_mm_or_si128(a, b), c));
             const __m128i r = _mm_or_si128(_mm_andnot_si128(_mm_add_epi64(c, s), c), s);
+            anyPair = _mm_or_si128(anyPair, r);
+            abovePair = _mm_or_si128(abovePair, _mm_andnot_si128(a, _mm_and_si128(r, pair(aboveCells, i))));
+            belowPair = _mm_or_si128(belowPair, _mm_andnot_si128(b, _mm_and_si128(r, pair(belowCells, i))));
             // A run is split where two neighbouring fillable cells differ in r.
             const __m128i joined = _mm_and_si128(c, left(c, cellIn));
             split = _mm_or_si128(split, _mm_and_si128(joined, _mm_xor_si128(r, left(r, runIn))));
@@ -338,6 +346,9 @@ struct MaskFill {
             cellIn = top(c);
             _mm_storeu_si128(reinterpret_cast<__m128i *>(runs.word + 2 * i), r);
         }
+        any = !zero(anyPair);
+        openAbove = !zero(abovePair);
+        openBelow = !zero(belowPair);
         return zero(split);
     }
 #endif
@@ -358,18 +369,13 @@ struct MaskFill {
         RowBits runs;
         std::uint64_t any = 0, openAbove = 0, openBelow = 0;
 #if defined(__SSE2__)
-        if (!seeded && quickRuns(cells, above, below, done, runs)) {
-            __m128i anyPair = _mm_setzero_si128(), abovePair = anyPair, belowPair = anyPair;
-            for (int i = 0; i < kRowWords / 2; ++i) {
-                const __m128i r = pair(runs, i);
-                anyPair = _mm_or_si128(anyPair, r);
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(done.word + 2 * i), _mm_or_si128(pair(done, i), r));
-                abovePair = _mm_or_si128(abovePair, _mm_andnot_si128(pair(above, i), _mm_and_si128(r, pair(aboveCells, i))));
-                belowPair = _mm_or_si128(belowPair, _mm_andnot_si128(pair(below, i), _mm_and_si128(r, pair(belowCells, i))));
-            }
-            if (zero(anyPair))
+        bool anyRun, quickAbove, quickBelow;
+        if (!seeded && quickRuns(cells, above, below, done, aboveCells, belowCells, runs, anyRun, quickAbove, quickBelow)) {
+            if (!anyRun)
                 return;
-            paintAndQueue(y, runs, !zero(abovePair), !zero(belowPair));
+            for (int i = 0; i < kRowWords / 2; ++i)
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(done.word + 2 * i), _mm_or_si128(pair(done, i), pair(runs, i)));
+            paintAndQueue(y, runs, quickAbove, quickBelow);
             return;
         }
 #endif
