@@ -272,6 +272,15 @@ inline __m128i bitsToBytes(unsigned bits)
 // a where the mask byte is 0, b where it is 0xFF.
 inline __m128i select(__m128i a, __m128i b, __m128i mask) { return _mm_xor_si128(a, _mm_and_si128(_mm_xor_si128(a, b), mask)); }
 
+// paintRow's words of 16 pixels, in registers.
+template <Word Base>
+inline void paintedWords(__m128i v[4], const std::uint8_t *frame, const std::uint8_t *material)
+{
+    const __m128i isFrame = _mm_cmpeq_epi8(load(frame), bytes(1));
+    const __m128i isOutside = _mm_andnot_si128(isFrame, _mm_cmpeq_epi8(load(material), _mm_setzero_si128()));
+    words16<Base, colour::kRedAddition, colour::kBlueAddition>(v, isFrame, isOutside);
+}
+
 // Fewer than 16 pixels of paintRow, len of them (1..15): their words
 // reckoned 16 at a time, in registers, and stored by 8, 4, 2 and 1; the ink
 // cells set by two overlapping stores. The frame and material cells are
@@ -280,10 +289,8 @@ template <Word Base>
 inline void paintShort(Word *words, std::uint8_t *ink, std::uint8_t inkValue, const std::uint8_t *frame,
                        const std::uint8_t *material, int len)
 {
-    const __m128i isFrame = _mm_cmpeq_epi8(load(frame), bytes(1));
-    const __m128i isOutside = _mm_andnot_si128(isFrame, _mm_cmpeq_epi8(load(material), _mm_setzero_si128()));
     __m128i v[4];
-    words16<Base, colour::kRedAddition, colour::kBlueAddition>(v, isFrame, isOutside);
+    paintedWords<Base>(v, frame, material);
     Word *w = words;
     __m128i a = v[0], b = v[1];
     if (len & 8) {
@@ -326,10 +333,8 @@ template <Word Base>
 inline void paintMasked16(Word *words, std::uint8_t *ink, std::uint8_t inkValue, const std::uint8_t *frame,
                           const std::uint8_t *material, unsigned bits)
 {
-    const __m128i isFrame = _mm_cmpeq_epi8(load(frame), bytes(1));
-    const __m128i isOutside = _mm_andnot_si128(isFrame, _mm_cmpeq_epi8(load(material), _mm_setzero_si128()));
     __m128i v[4];
-    words16<Base, colour::kRedAddition, colour::kBlueAddition>(v, isFrame, isOutside);
+    paintedWords<Base>(v, frame, material);
     const __m128i filled = bitsToBytes(bits);
     store(ink, select(load(ink), bytes(inkValue), filled));
     const __m128i lo = _mm_unpacklo_epi8(filled, filled), hi = _mm_unpackhi_epi8(filled, filled);
@@ -381,8 +386,9 @@ inline void paintSpan(Word *words, std::uint8_t *ink, std::uint8_t inkValue, con
 // word that paintRow gives it; the other columns keep their ink and word.
 // A run at a time, but where a run ends within the 16 columns (from a
 // multiple of 16) that hold its start, those 16 columns with all the runs
-// they hold. The frame and material rows
-// are read up to column `readable` (>= n), nothing is written at or past n.
+// they hold (a cell painted twice gets the same ink and word). The frame and
+// material rows are read up to column `readable` (>= n), nothing is written
+// at or past n.
 template <Word Base>
 inline void paintMaskedRow(Word *words, std::uint8_t *ink, std::uint8_t inkValue, const std::uint8_t *frame,
                            const std::uint8_t *material, const std::uint64_t *cells, int n, int readable)
