@@ -12,7 +12,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <csignal>
+#include <cstdlib>
 #include <memory>
+#include <sys/prctl.h>
 
 using namespace velisto;
 using namespace velisto::link;
@@ -40,19 +43,37 @@ void ensureApp()
     setPlatform(&platform);
 }
 
-// velisto-engraver, started once for the run.
+// velisto-engraver, started once for the run and ended with it: at a normal
+// exit by the handler below, and when the benchmark program dies any other
+// way by the kernel, which sends the machine SIGTERM once its parent is gone.
+QProcess *g_engraver = nullptr;
+
+void endEngraver()
+{
+    if (!g_engraver)
+        return;
+    g_engraver->terminate();
+    if (!g_engraver->waitForFinished(3000)) {
+        g_engraver->kill();
+        g_engraver->waitForFinished(3000);
+    }
+    delete g_engraver;
+    g_engraver = nullptr;
+}
+
 QString engraverDevice()
 {
     ensureApp();
-    static QProcess *process = [] {
-        auto *p = new QProcess;
-        p->start(QStringLiteral(VELISTO_ENGRAVER_EXE), {});
-        p->waitForStarted(10000);
-        while (!p->canReadLine() && p->waitForReadyRead(5000)) {
+    static const QString device = [] {
+        g_engraver = new QProcess;
+        g_engraver->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        g_engraver->start(QStringLiteral(VELISTO_ENGRAVER_EXE), {});
+        std::atexit(endEngraver);
+        g_engraver->waitForStarted(10000);
+        while (!g_engraver->canReadLine() && g_engraver->waitForReadyRead(5000)) {
         }
-        return p;
+        return QString::fromLocal8Bit(g_engraver->readLine()).trimmed();
     }();
-    static const QString device = QString::fromLocal8Bit(process->readLine()).trimmed();
     return device;
 }
 
