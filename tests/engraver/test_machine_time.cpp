@@ -140,3 +140,20 @@ TEST(MachineTime, HomingTakesItsOwnTimeWhateverTheScale)
     EXPECT_EQ(p[1], -149.0);
     EXPECT_EQ(p[2], -1.0);
 }
+
+TEST(MachineTime, AFeedHoldStandsTheToolUntilTheCycleStarts)
+{
+    Clocked k;
+    k.send("G1 X20 F600\rM3\r");
+    k.send("!", 1.0); // 1 s in: up to speed, 5 mm along
+    const auto held = k.m.position(1.0);
+    EXPECT_NEAR(held[0], -144.0, 1e-9);
+    EXPECT_EQ(k.m.position(1.9), held);
+    k.m.takeOutput(); // the move's "ok"
+    k.send("?", 1.9);
+    EXPECT_EQ(k.m.takeOutput().rfind("<Hold:0|MPos:-144.000,-149.000,-1.000|", 0), 0u);
+    k.send("~", 2.0);
+    // The move of 3 s ends no sooner than the second it stood.
+    EXPECT_GE(k.answeredAt(), 4.0);
+    EXPECT_EQ(k.m.position(k.m.nextEvent())[0], -129.0);
+}
