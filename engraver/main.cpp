@@ -3,7 +3,8 @@
 // line of its output and behaves there as a GRBL 1.1 controller does.
 //
 //   velisto-engraver [--time-scale F] [--motion-time [F]] [--homing-time S]
-//                    [--homing-off] [--fresh-eeprom] [--boot-time S]
+//                    [--homing-off] [--soft-limits-off] [--fresh-eeprom]
+//                    [--boot-time S]
 //                    [--record FILE] [--path FILE] [--drop-after N]
 //                    [--travel X,Y,Z]
 //
@@ -13,6 +14,7 @@
 //   --motion-time [F] the same as --time-scale F (F default 1)
 //   --homing-time S  seconds the "$H" cycle takes (default 3; not scaled)
 //   --homing-off     homing turned off ($22=0): "$H" answers "error:5"
+//   --soft-limits-off soft limits turned off ($20=0): any target is taken
 //   --fresh-eeprom   the first start prints "error:7" and the settings
 //   --boot-time S    a USB controller: it resets when the device is opened
 //                    and prints its start-up line S seconds later (what
@@ -116,6 +118,8 @@ int main(int argc, char **argv)
             options.homingSeconds = v;
         } else if (a == "--homing-off") {
             options.homing = false;
+        } else if (a == "--soft-limits-off") {
+            options.softLimits = false;
         } else if (a == "--fresh-eeprom") {
             freshEeprom = true;
         } else if (a == "--boot-time" && hasValue) {

@@ -19,11 +19,11 @@ bool startsWith(const std::string &s, const std::string &prefix) { return s.rfin
 // The machine's settings as "$$" lists them with the default travel: GRBL
 // 1.1's order, X and Y homing to their minimum and Z up ($23=3), homing and
 // soft limits on, GRBL's acceleration of 10 mm/s².
-Lines settingsLines(bool homing = true)
+Lines settingsLines(bool homing = true, bool softLimits = true)
 {
     return {"$0=10",        "$1=25",          "$2=0",           "$3=0",           "$4=0",
             "$5=0",         "$6=0",           "$10=1",          "$11=0.010",      "$12=0.002",
-            "$13=0",        homing ? "$20=1" : "$20=0",         "$21=0",          homing ? "$22=1" : "$22=0",
+            "$13=0",        homing && softLimits ? "$20=1" : "$20=0", "$21=0",    homing ? "$22=1" : "$22=0",
             "$23=3",        "$24=25.000",     "$25=500.000",    "$26=250",        "$27=1.000",
             "$30=1000",     "$31=0",          "$32=0",          "$100=250.000",   "$101=250.000",
             "$102=250.000", "$110=1000.000",  "$111=1000.000",  "$112=500.000",   "$120=10.000",
@@ -261,6 +261,17 @@ TEST(Engraver, WithHomingOffHomeIsRefused)
     Lines expected = settingsLines(false);
     expected.push_back("ok");
     EXPECT_EQ(e.exchange("$$"), expected);
+}
+
+TEST(Engraver, WithSoftLimitsOffAnyTargetIsTaken)
+{
+    EngraverProcess e{{"--time-scale", "0", "--homing-time", "0", "--soft-limits-off"}};
+    ASSERT_TRUE(e.open());
+    Lines expected = settingsLines(true, false);
+    expected.push_back("ok");
+    EXPECT_EQ(e.exchange("$$"), expected);
+    EXPECT_EQ(e.exchange("$H"), Lines{"ok"});
+    EXPECT_EQ(e.exchange("G0 X10 Z5"), Lines{"ok"}); // beyond home
 }
 
 TEST(Engraver, HomingTakesItsTimeAndAResetDuringItFailsIt)
