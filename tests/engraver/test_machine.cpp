@@ -224,6 +224,19 @@ TEST(Engraver, SpindleDwellAndOffsetWaitForMotionToEnd)
     }
 }
 
+TEST(Engraver, HomingAndTheSettingsWaitForNoMotionButAreRefusedDuringIt)
+{
+    EngraverProcess e{{"--time-scale", "1", "--homing-time", "0"}};
+    ASSERT_TRUE(e.open());
+    ASSERT_EQ(e.exchange("$H"), Lines{"ok"});
+    ASSERT_EQ(e.exchange("G1 X-139 F60"), Lines{"ok"}); // ten seconds of motion
+    EXPECT_EQ(e.exchange("$H"), Lines{"error:8"});
+    EXPECT_EQ(e.exchange("$$"), Lines{"error:8"});
+    EXPECT_EQ(e.exchange("$G"), (Lines{"[GC:G1 G54 G17 G21 G90 G94 M5 M9 T0 F60 S0]", "ok"}));
+    e.send("?");
+    EXPECT_TRUE(startsWith(e.line().value_or(""), "<Run|"));
+}
+
 TEST(Engraver, BytesSentAheadOfTheReadingBeyondTheReceiveBufferAreLost)
 {
     // While homing the machine reads no line: what is sent meanwhile fills
