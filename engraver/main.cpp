@@ -185,12 +185,15 @@ int main(int argc, char **argv)
         const int waitMs = next > 1.0 ? 1000 : next <= 0 ? 0 : int(std::ceil(next * 1000));
         pollfd p[2] = {{g_master, POLLIN, 0}, {opens, POLLIN, 0}};
         ::poll(p, opens >= 0 ? 2 : 1, waitMs);
-        // Opens first: they came before whatever the new program sends.
+        char buf[4096];
+        const ssize_t n = ::read(g_master, buf, sizeof buf);
+        // Opens first: a program sends only after it opened the device, so
+        // an open seen now came before the bytes just read.
         if (opens >= 0) {
             alignas(inotify_event) char events[4096];
-            ssize_t n;
-            while ((n = ::read(opens, events, sizeof events)) > 0) {
-                for (ssize_t k = 0; k < n;) {
+            ssize_t got;
+            while ((got = ::read(opens, events, sizeof events)) > 0) {
+                for (ssize_t k = 0; k < got;) {
                     const auto *e = reinterpret_cast<const inotify_event *>(events + k);
                     if (e->mask & IN_OPEN) {
                         if (slave >= 0)
@@ -201,11 +204,9 @@ int main(int argc, char **argv)
                 }
             }
         }
-        machine.advance(now());
-        char buf[4096];
-        const ssize_t n = ::read(g_master, buf, sizeof buf);
+        const double t = now();
+        machine.advance(t);
         if (n > 0) {
-            const double t = now();
             for (ssize_t i = 0; i < n; ++i)
                 machine.receive(static_cast<unsigned char>(buf[i]), t);
         } else if (n < 0 && errno == EIO) {
