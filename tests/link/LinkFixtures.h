@@ -118,6 +118,18 @@ public:
         return out;
     }
     QStringList received() const { return lines(recordPath()); }
+    // The record once `done` holds for it (or as it is after a generous wait).
+    template <class Done>
+    QStringList receivedWhen(Done done) const
+    {
+        QDeadlineTimer deadline(20000);
+        QStringList r = received();
+        while (!done(r) && !deadline.hasExpired()) {
+            QThread::msleep(10);
+            r = received();
+        }
+        return r;
+    }
     QStringList path() const { return lines(pathPath()); }
 
     QProcess process;

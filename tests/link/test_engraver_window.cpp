@@ -107,7 +107,7 @@ TEST_F(EngraverWindow, MakeCodeConnectPreviewEngraveAndStop)
     EXPECT_EQ(w->ui->soshin_naiyo->count(), 0);
     EXPECT_FALSE(w->core.streaming());
 
-    const QStringList received = engraver.received();
+    const QStringList received = engraver.receivedWhen([](const QStringList &r) { return r.endsWith("<0x18>"); });
     ASSERT_FALSE(received.isEmpty());
     EXPECT_EQ(received.last(), "<0x18>");
     // After "$$", "$H" and the mount's four lines; before the stop.
@@ -120,8 +120,10 @@ TEST_F(EngraverWindow, MakeCodeConnectPreviewEngraveAndStop)
     QTest::mouseClick(w->ui->Button4, Qt::LeftButton);
     EXPECT_TRUE(platform.messages.isEmpty()) << platform.messages.join('\n').toStdString();
     EXPECT_EQ(w->ui->Button4->text(), "刃UP");
-    EXPECT_EQ(engraver.received().mid(received.size()),
-              (QStringList{"$H", "G92 X-20 Y-20Z1", "G0 X0 Y0", "G0 Z0"}));
+    const QStringList mount{"$H", "G92 X-20 Y-20Z1", "G0 X0 Y0", "G0 Z0"};
+    EXPECT_EQ(engraver.receivedWhen([&](const QStringList &r) { return r.size() >= received.size() + 4; })
+                  .mid(received.size()),
+              mount);
 
     // The close box leaves the link open; "閉じる" closes it and shows the editor.
     w->close();
@@ -129,7 +131,8 @@ TEST_F(EngraverWindow, MakeCodeConnectPreviewEngraveAndStop)
     EXPECT_TRUE(w->core.linkOpen());
     ::router().go(Switch::EditorMakeCode);
     QTest::mouseClick(w->ui->Button13, Qt::LeftButton); // 機械原点 without connecting again
-    EXPECT_EQ(engraver.received().last(), "$H");
+    EXPECT_EQ(engraver.receivedWhen([&](const QStringList &r) { return r.size() > received.size() + 4; }).last(),
+              "$H");
     EXPECT_TRUE(platform.messages.isEmpty()) << platform.messages.join('\n').toStdString();
     QTest::mouseClick(w->ui->Button10, Qt::LeftButton);
     EXPECT_FALSE(w->core.linkOpen());
