@@ -80,9 +80,14 @@ inline void useScriptedDevice(link::EngraverSession &s, std::shared_ptr<Scripted
 class LocalEngraver {
 public:
     // Starts velisto-engraver with the options; false when no path came.
+    // Moves and homing are instant unless the options time them.
     bool start(QStringList options = {})
     {
         ensureGuiApp();
+        if (!options.contains(QStringLiteral("--time-scale")) && !options.contains(QStringLiteral("--motion-time")))
+            options << QStringLiteral("--time-scale") << QStringLiteral("0");
+        if (!options.contains(QStringLiteral("--homing-time")))
+            options << QStringLiteral("--homing-time") << QStringLiteral("0");
         options << QStringLiteral("--record") << recordPath() << QStringLiteral("--path") << pathPath();
         process.setProgram(QStringLiteral(VELISTO_ENGRAVER_EXE));
         process.setArguments(options);
@@ -113,6 +118,18 @@ public:
         return out;
     }
     QStringList received() const { return lines(recordPath()); }
+    // The record once `done` holds for it (or as it is after a generous wait).
+    template <class Done>
+    QStringList receivedWhen(Done done) const
+    {
+        QDeadlineTimer deadline(20000);
+        QStringList r = received();
+        while (!done(r) && !deadline.hasExpired()) {
+            QThread::msleep(10);
+            r = received();
+        }
+        return r;
+    }
     QStringList path() const { return lines(pathPath()); }
 
     QProcess process;

@@ -107,7 +107,8 @@ TEST_F(OverPty, AWholeProgramIsStreamedAndEveryLineAnsweredOk)
 TEST_F(OverPty, AMoveOutsideTheTravelStopsTheStreamAtItsAlarm)
 {
     start();
-    s.hooks.program = [] { return QStringList{"G0 Z1", "G0 X500", "G0 X0", "M5"}; };
+    // Homed: X at -149, Z at -1 in machine millimetres; X500 lies beyond 0.
+    s.hooks.program = [] { return QStringList{"G0 Z-2", "G0 X500", "G0 X0", "M5"}; };
     try {
         s.Button6Click();
         ADD_FAILURE();
@@ -115,12 +116,16 @@ TEST_F(OverPty, AMoveOutsideTheTravelStopsTheStreamAtItsAlarm)
         EXPECT_TRUE(e.text().contains("ALARM:2")) << e.text().toStdString();
         EXPECT_TRUE(e.text().contains("2 行目: G0 X500")) << e.text().toStdString();
     }
-    EXPECT_EQ(engraver.received().mid(2), (QStringList{"G0 Z1", "G0 X500"}));
-    // Homing clears the alarm and the next line is answered in step.
+    EXPECT_EQ(engraver.received().mid(2), (QStringList{"G0 Z-2", "G0 X500"}));
+    // After a limit the machine takes in nothing until the stop byte: not
+    // even "$H".
+    s.replyTimeoutMs = 300;
     s.Button13Click();
-    s.hooks.program = [] { return QStringList{"G0 Z1"}; };
-    s.Button6Click();
-    EXPECT_EQ(s.Memo2.mid(s.Memo2.size() - 2), (QStringList{">>ok", "G0 Z1"}));
+    s.Button8Click();
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired() && engraver.received().last() != "<0x18>")
+        QThread::msleep(10);
+    EXPECT_EQ(engraver.received().mid(2), (QStringList{"G0 Z-2", "G0 X500", "<0x18>"}));
 }
 
 TEST_F(OverPty, ALinkThatDropsMidStreamEndsItWithAMessage)
@@ -129,7 +134,7 @@ TEST_F(OverPty, ALinkThatDropsMidStreamEndsItWithAMessage)
     s.hooks.program = [] {
         QStringList p;
         for (int i = 0; i < 20; ++i)
-            p << QStringLiteral("G0 Z%1").arg(i);
+            p << QStringLiteral("G0 Z-%1").arg(i);
         return p;
     };
     try {
@@ -142,6 +147,6 @@ TEST_F(OverPty, ALinkThatDropsMidStreamEndsItWithAMessage)
     EXPECT_FALSE(s.streaming());
     EXPECT_EQ(s.soshin_gyobango, "0");
     EXPECT_EQ(engraver.received().size(), 6);
-    EXPECT_EQ(s.Memo2.filter("G0 Z").mid(0, 4), (QStringList{"G0 Z0", "G0 Z1", "G0 Z2", "G0 Z3"}));
+    EXPECT_EQ(s.Memo2.filter("G0 Z").mid(0, 4), (QStringList{"G0 Z-0", "G0 Z-1", "G0 Z-2", "G0 Z-3"}));
     s.Button14Click(); // leaving with no link is harmless
 }

@@ -76,6 +76,9 @@ TEST_F(EngraverWindow, MakeCodeConnectPreviewEngraveAndStop)
     QTest::mouseClick(w->ui->Button11, Qt::LeftButton); // プレビュー
     EXPECT_TRUE(w->ui->Label4->text().startsWith("彫刻時間：")) << w->ui->Label4->text().toStdString();
     EXPECT_FALSE(w->ui->Edit41->text().isEmpty());
+    // The program's heights are above home: the work origin is set first.
+    QTest::mouseClick(w->ui->Button4, Qt::LeftButton); // 印材取り付け
+    ASSERT_EQ(w->ui->Button4->text(), "刃UP");
 
     // 停止 while the program streams: the click is handled in the stream's
     // pauses, the stop byte goes out at once and no further line is sent.
@@ -104,10 +107,11 @@ TEST_F(EngraverWindow, MakeCodeConnectPreviewEngraveAndStop)
     EXPECT_EQ(w->ui->soshin_naiyo->count(), 0);
     EXPECT_FALSE(w->core.streaming());
 
-    const QStringList received = engraver.received();
+    const QStringList received = engraver.receivedWhen([](const QStringList &r) { return r.endsWith("<0x18>"); });
     ASSERT_FALSE(received.isEmpty());
     EXPECT_EQ(received.last(), "<0x18>");
-    const QStringList sentLines = received.mid(2, received.size() - 3); // after "$$", "$H"; before the stop
+    // After "$$", "$H" and the mount's four lines; before the stop.
+    const QStringList sentLines = received.mid(6, received.size() - 7);
     ASSERT_GT(sentLines.size(), 0);
     EXPECT_LT(sentLines.size(), program.size());
     EXPECT_EQ(sentLines.join('\n').toStdString(), program.mid(0, sentLines.size()).join('\n').toStdString());
@@ -116,8 +120,10 @@ TEST_F(EngraverWindow, MakeCodeConnectPreviewEngraveAndStop)
     QTest::mouseClick(w->ui->Button4, Qt::LeftButton);
     EXPECT_TRUE(platform.messages.isEmpty()) << platform.messages.join('\n').toStdString();
     EXPECT_EQ(w->ui->Button4->text(), "刃UP");
-    EXPECT_EQ(engraver.received().mid(received.size()),
-              (QStringList{"$H", "G92 X-20 Y-20Z1", "G0 X0 Y0", "G0 Z0"}));
+    const QStringList mount{"$H", "G92 X-20 Y-20Z1", "G0 X0 Y0", "G0 Z0"};
+    EXPECT_EQ(engraver.receivedWhen([&](const QStringList &r) { return r.size() >= received.size() + 4; })
+                  .mid(received.size()),
+              mount);
 
     // The close box leaves the link open; "閉じる" closes it and shows the editor.
     w->close();
@@ -125,7 +131,8 @@ TEST_F(EngraverWindow, MakeCodeConnectPreviewEngraveAndStop)
     EXPECT_TRUE(w->core.linkOpen());
     ::router().go(Switch::EditorMakeCode);
     QTest::mouseClick(w->ui->Button13, Qt::LeftButton); // 機械原点 without connecting again
-    EXPECT_EQ(engraver.received().last(), "$H");
+    EXPECT_EQ(engraver.receivedWhen([&](const QStringList &r) { return r.size() > received.size() + 4; }).last(),
+              "$H");
     EXPECT_TRUE(platform.messages.isEmpty()) << platform.messages.join('\n').toStdString();
     QTest::mouseClick(w->ui->Button10, Qt::LeftButton);
     EXPECT_FALSE(w->core.linkOpen());
