@@ -14,6 +14,7 @@
 #include "ui_Tform_assist.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QRadioButton>
 #include <QTest>
@@ -437,4 +438,79 @@ TEST_F(MendedFaults, CornerAndPointClicksOutsideTheRasterAreIgnored)
     click(250, 121, Qt::LeftButton, Qt::ControlModifier);
     EXPECT_FALSE(transformPhase());
     EXPECT_EQ(ink(), kStrokeA);
+}
+
+// A rectangle or polygon merges what floats at its first click. Left open,
+// the phase has ended as "ＯＫ" ends it; closed, the new lift starts with
+// the old zoom growth.
+TEST_F(MendedFaults, AnOutlineLeftOpenEndsThePhaseAsOkDoes)
+{
+    setInk(kStrokeA);
+    // The drawer stays open on the selection page over a point selection.
+    drawer({"Button22"});
+    press(Form2->radio(Radio::RadioButton9));
+    click(115, 121, Qt::LeftButton, Qt::ControlModifier);
+    ASSERT_TRUE(transformPhase());
+    press(Form2->radio(Radio::RadioButton6)); // 拡大, step 1
+    for (int i = 0; i < 5; ++i)
+        press(Form2->ui->Button3); // ↑: zmY 5
+    ASSERT_EQ(core->design.transform.zmY, 5);
+    press(Form2->ui->CheckBox1); // CtrolキーON
+    ASSERT_TRUE(Form2->ui->CheckBox1->isChecked());
+    // 261/250 about the centre: rows 120..123 map onto themselves.
+    ASSERT_EQ(floating(), kStrokeA);
+
+    press(Form2->drawerButton("Button31")); // 四角で選択
+    click(60, 60);                          // the first corner only
+    EXPECT_FALSE(transformPhase());
+    EXPECT_EQ(ink(), kStrokeA) << "merged where it was shown";
+    EXPECT_EQ(core->design.transform.zmX, 0);
+    EXPECT_EQ(core->design.transform.zmY, 0);
+    EXPECT_FALSE(Form2->ui->CheckBox1->isChecked());
+
+    // The user leaves the rectangle for the pen: a stroke draws.
+    press(Form2->radio(Radio::RadioButton2));
+    QTest::mousePress(box, Qt::LeftButton, {}, at(60, 200));
+    QTest::mouseMove(box, at(80, 200));
+    QTest::mouseMove(box, at(100, 200));
+    QTest::mouseRelease(box, Qt::LeftButton, {}, at(100, 200));
+    const Pixels drawn = ink();
+    EXPECT_EQ(drawn.count({80, 200}), 1u) << "the pen draws, the stretch mode is off";
+    EXPECT_TRUE(std::includes(drawn.begin(), drawn.end(), kStrokeA.begin(), kStrokeA.end()));
+
+    // A new block far from the centre, where a growth of 5 would show, and a
+    // later selection: it moves by the step alone, without the old growth.
+    const Pixels design = unite(drawn, block(40, 30, 59, 39));
+    setInk(design);
+    selectAll();
+    ASSERT_TRUE(transformPhase());
+    press(Form2->ui->Button6); // →
+    EXPECT_EQ(floating(), shifted(design, 1, 0));
+}
+
+TEST_F(MendedFaults, AnOutlineClosedAfterTheMergeKeepsTheOldZoom)
+{
+    setInk(unite(kStrokeA, kStrokeB));
+    drawer({"Button22"});
+    press(Form2->radio(Radio::RadioButton9));
+    click(115, 141, Qt::LeftButton, Qt::ControlModifier); // stroke B
+    ASSERT_TRUE(transformPhase());
+    press(Form2->radio(Radio::RadioButton6));
+    for (int i = 0; i < 5; ++i)
+        press(Form2->ui->Button3); // zmY 5: rows y take their source at Round((y + 5.5) * 250 / 261)
+    // Stroke B (rows 140..143) is shown on rows 141..144.
+    const Pixels zoomedB = block(110, 141, 129, 144);
+    ASSERT_EQ(floating(), zoomedB);
+
+    press(Form2->drawerButton("Button31"));
+    click(105, 135);
+    click(135, 150); // around the zoomed B: lifted
+    ASSERT_TRUE(transformPhase());
+    EXPECT_EQ(ink(), kStrokeA);
+    EXPECT_EQ(floating(), zoomedB);
+    EXPECT_EQ(core->design.transform.zmY, 5);
+
+    // The first arrow applies the old growth: rows 141..144 on 142..145, moved by one.
+    press(Form2->ui->Button6); // → in the move kind
+    EXPECT_EQ(floating(), block(111, 142, 130, 145));
 }
