@@ -315,6 +315,44 @@ TEST_F(OrderingWindows, ShopErrorOnTheFragmentStaysInTheEditor)
     EXPECT_FALSE(QFile::exists(QDir(platform.downloadsDir()).filePath("test.html")));
 }
 
+TEST_F(OrderingWindows, AShopAddressWithAUserPartIsRefusedBeforeAnyRequest)
+{
+    // The setting reads as the loopback shop with a user part in front of
+    // another host: no request goes anywhere, each road says why.
+    test::ensureGuiApp();
+    test::ScriptedHttpServer shop;
+    shop.response = test::ScriptedHttpServer::reply("200 OK", "text/html", "ab:c:12,");
+    const QString setting = shop.host() + "@localhost";
+    start(setting);
+    const auto refusedOnce = [&] {
+        ASSERT_EQ(platform.messages.size(), 1);
+        EXPECT_TRUE(platform.messages[0].contains("VELISTO_SHOP_HOST")) << platform.messages[0].toStdString();
+        EXPECT_TRUE(platform.messages[0].contains(setting)) << platform.messages[0].toStdString();
+        platform.messages.clear();
+    };
+
+    form_assist->ui->Button1->click(); // "1b.印材サイズを決める"
+    Form_inzaiselect->ui->Button2->click(); // "印材と価格を表示"
+    refusedOnce();
+    EXPECT_FALSE(Form_inzaiselect->ui->Button2->isHidden());
+    EXPECT_EQ(Form_inzaiselect->ui->ComboBox1->count(), 10);
+    Form_inzaiselect->ui->Button1->click();
+
+    form_assist->ui->Button9->click(); // "6.ショッピングカートを確認する"
+    refusedOnce();
+    EXPECT_TRUE(visible(Window::Main));
+    EXPECT_FALSE(visible(Window::WebPage));
+    EXPECT_TRUE(Form3->ui->WebBrowser1->url().isEmpty());
+
+    form_assist->ui->Button7->click(); // "5." and then "彫刻申込"
+    platform.messages.clear();
+    Form2->ui->Button58->click();
+    refusedOnce();
+    EXPECT_TRUE(visible(Window::Editor));
+    EXPECT_FALSE(visible(Window::WebPage));
+    EXPECT_TRUE(shop.requests.isEmpty());
+}
+
 TEST_F(OrderingWindows, DrawerEntriesOpenTheMaterialWindowAndTheOrderPreview)
 {
     test::ScriptedHttpServer &shop = startScripted("", "");
