@@ -17,6 +17,7 @@
 #include "ui_TForm_inzaiselect.h"
 #include "ui_Tform_assist.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -25,12 +26,17 @@
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace velisto;
 
 namespace {
 
-// Before the application object of the test program exists.
+// Before the application object of the test program exists. The engine of
+// these tests never grants a cookie without SameSite its two-minute allowance
+// on a cross-site post: every cookie behaves as one set long ago.
 const bool kWebEngineReady = [] {
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--enable-features=SameSiteDefaultChecksMethodRigorously");
     ordering::prepareWebEngine();
     return true;
 }();
@@ -65,6 +71,48 @@ struct OrderingWindows : ::testing::Test {
     std::unique_ptr<test::ScriptedHttpServer> scripted;
 
     bool visible(Window w) const { return app.isWindowVisible(w); }
+
+    // Waits until `done` holds, pumping events; false when it never did.
+    static bool waitFor(const std::function<bool()> &done, int limitMs = 60000)
+    {
+        QDeadlineTimer deadline(limitMs);
+        while (!done()) {
+            if (deadline.hasExpired())
+                return false;
+            QTest::qWait(20);
+        }
+        return true;
+    }
+
+    // The lines of the shop's order index.
+    static QList<QByteArray> orderLines(const test::LocalShop &shop)
+    {
+        QFile index(QDir(shop.dataDir.path()).filePath("orders.tsv"));
+        if (!index.open(QIODevice::ReadOnly))
+            return {};
+        QList<QByteArray> lines = index.readAll().split('\n');
+        lines.removeAll(QByteArray());
+        return lines;
+    }
+
+    // "5.", "彫刻申込", the order page loaded, "データ送信", the shop's answer
+    // loaded and the order in the shop's index; then "閉じる".
+    void orderThroughTheWebView(const test::LocalShop &shop, int orderNumber)
+    {
+        SCOPED_TRACE(orderNumber);
+        QWebEngineView *view = Form3->ui->WebBrowser1;
+        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+        form_assist->ui->Button7->click();
+        Form2->ui->Button58->click();
+        ASSERT_TRUE(visible(Window::WebPage)) << platform.messages.join("\n").toStdString();
+        ASSERT_TRUE(loaded.wait(60000));
+        ASSERT_TRUE(loaded.takeFirst().at(0).toBool());
+        view->page()->runJavaScript("document.querySelector('input[type=submit]').click();");
+        ASSERT_TRUE(loaded.wait(60000));
+        EXPECT_TRUE(pageHtml(view).contains("ご注文を承りました"));
+        ASSERT_TRUE(waitFor([&] { return orderLines(shop).size() >= orderNumber; }));
+        Form3->ui->Button1->click();
+    }
 
     static QString pageHtml(QWebEngineView *view)
     {
@@ -299,6 +347,31 @@ TEST_F(OrderingWindows, OrderThroughTheWebViewReachesTheShopAndTheCart)
     const QString cart = pageHtml(view);
     EXPECT_TRUE(cart.contains("<td>1</td>")) << cart.toStdString();
     EXPECT_TRUE(cart.contains("data:image/png;base64,"));
+}
+
+TEST_F(OrderingWindows, OrdersPostedAfterTheCookieAllowanceStayInOneCart)
+{
+    // The engine of this program treats the cart cookie as older than the
+    // two minutes in which a post from the local order page would carry a
+    // cookie without SameSite: each order below is such a late one.
+    test::LocalShop shop;
+    ASSERT_TRUE(shop.start()) << shop.log.toStdString();
+    start(shop.host);
+    test::paintDesign(Form2->core.design, 280, false, [](int x, int y) { return x == y; });
+    Form2->core.Panel7.ComboBox2 = 2;
+
+    orderThroughTheWebView(shop, 1);
+    orderThroughTheWebView(shop, 2);
+    const QList<QByteArray> lines = orderLines(shop);
+    ASSERT_EQ(lines.size(), 2);
+
+    QWebEngineView *view = Form3->ui->WebBrowser1;
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    form_assist->ui->Button9->click(); // "6.ショッピングカートを確認する"
+    ASSERT_TRUE(loaded.wait(60000));
+    const QString cart = pageHtml(view);
+    EXPECT_TRUE(cart.contains("<td>1</td>")) << cart.toStdString();
+    EXPECT_TRUE(cart.contains("<td>2</td>")) << cart.toStdString();
 }
 
 TEST_F(OrderingWindows, ShopErrorOnTheFragmentStaysInTheEditor)
