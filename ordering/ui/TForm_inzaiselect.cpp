@@ -16,6 +16,7 @@ TForm_inzaiselect::TForm_inzaiselect(QWidget *parent)
     : FormWindow(parent), ui((velisto::ordering::prepareWebEngine(), std::make_unique<Ui::TForm_inzaiselect>()))
 {
     ui->setupUi(this);
+    velisto::ordering::prepareView(ui->WebBrowser1);
     setCloseBoxRoute(Switch::MaterialCloseBox);
     connect(ui->Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
     connect(ui->Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });

@@ -19,13 +19,17 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QApplication>
 #include <QFile>
+#include <QMenu>
+#include <QTcpServer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace velisto;
@@ -82,6 +86,52 @@ struct OrderingWindows : ::testing::Test {
             QTest::qWait(20);
         }
         return true;
+    }
+
+    static QString pageText(QWebEngineView *view)
+    {
+        QString text;
+        bool done = false;
+        view->page()->toPlainText([&](const QString &t) {
+            text = t;
+            done = true;
+        });
+        waitFor([&] { return done; });
+        return text;
+    }
+
+    static QVariant evaluate(QWebEngineView *view, const QString &script)
+    {
+        QVariant result;
+        bool done = false;
+        view->page()->runJavaScript(script, [&](const QVariant &v) {
+            result = v;
+            done = true;
+        });
+        waitFor([&] { return done; });
+        return result;
+    }
+
+    // Right-clicks the page until its context menu shows (the page takes
+    // input once its first frame is up); the menu, or null when none came.
+    static QMenu *openContextMenu(QWebEngineView *view)
+    {
+        QMenu *menu = nullptr;
+        for (int attempt = 0; attempt < 60 && !menu; ++attempt) {
+            QWidget *target = view->focusProxy() ? view->focusProxy() : view;
+            QTest::mouseClick(target, Qt::RightButton, {}, QPoint(40, 40));
+            waitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr; },
+                    1000);
+        }
+        return menu;
+    }
+
+    // A loopback port with nobody listening.
+    static quint16 closedPort()
+    {
+        QTcpServer s;
+        s.listen(QHostAddress::LocalHost, 0);
+        return s.serverPort();
     }
 
     // The lines of the shop's order index.
@@ -424,6 +474,131 @@ TEST_F(OrderingWindows, AShopAddressWithAUserPartIsRefusedBeforeAnyRequest)
     EXPECT_TRUE(visible(Window::Editor));
     EXPECT_FALSE(visible(Window::WebPage));
     EXPECT_TRUE(shop.requests.isEmpty());
+}
+
+TEST_F(OrderingWindows, TheShopDownIsToldInJapaneseByEveryRoad)
+{
+    start("127.0.0.1:" + QString::number(closedPort()));
+    const QString refused = "ショップのサーバーに接続できませんでした (接続を拒否されました)";
+
+    // The material list: the client's own words.
+    form_assist->ui->Button1->click();
+    Form_inzaiselect->ui->Button2->click();
+    ASSERT_EQ(platform.messages.size(), 1);
+    EXPECT_EQ(platform.messages[0], "127.0.0.1 に接続できませんでした (接続を拒否されました)");
+    platform.messages.clear();
+    Form_inzaiselect->close();
+
+    // The cart page: the engine's error page in Japanese, and the window's message.
+    QWebEngineView *view = Form3->ui->WebBrowser1;
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    form_assist->ui->Button9->click();
+    ASSERT_TRUE(loaded.wait(60000));
+    EXPECT_FALSE(loaded.takeFirst().at(0).toBool());
+    ASSERT_TRUE(waitFor([&] { return !platform.messages.isEmpty(); }));
+    EXPECT_EQ(platform.messages, QStringList{"ショッピングカートを表示できませんでした: " + refused});
+    const QString page = pageText(view);
+    EXPECT_TRUE(page.contains("このサイトにアクセスできません")) << page.toStdString();
+    EXPECT_FALSE(page.contains("This site can")) << page.toStdString();
+    EXPECT_EQ(evaluate(view, "navigator.language").toString(), "ja");
+}
+
+TEST_F(OrderingWindows, AnOrderPostThatCannotReachTheShopIsToldInJapanese)
+{
+    test::LocalShop shop;
+    ASSERT_TRUE(shop.start()) << shop.log.toStdString();
+    start(shop.host);
+    QWebEngineView *view = Form3->ui->WebBrowser1;
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    form_assist->ui->Button7->click();
+    Form2->ui->Button58->click();
+    ASSERT_TRUE(loaded.wait(60000));
+    ASSERT_TRUE(loaded.takeFirst().at(0).toBool());
+    // The order page itself speaks the engine's Japanese.
+    EXPECT_EQ(evaluate(view, "navigator.language").toString(), "ja");
+    platform.messages.clear();
+
+    // The shop goes away between the page and the user's "データ送信".
+    shop.process.terminate();
+    ASSERT_TRUE(shop.process.waitForFinished(20000));
+    view->page()->runJavaScript("document.querySelector('input[type=submit]').click();");
+    ASSERT_TRUE(loaded.wait(60000));
+    EXPECT_FALSE(loaded.takeFirst().at(0).toBool());
+    ASSERT_TRUE(waitFor([&] { return !platform.messages.isEmpty(); }));
+    EXPECT_EQ(platform.messages,
+              QStringList{"ご注文をショップに送れませんでした: ショップのサーバーに接続できませんでした (接続を拒否されました)"});
+    EXPECT_TRUE(pageText(view).contains("このサイトにアクセスできません"));
+}
+
+TEST_F(OrderingWindows, AFailedOrderAnswerOfTheShopIsToldWithItsStatus)
+{
+    // A shop that answers the order with a server error: the shop's page
+    // shows, and the window says the order did not go through.
+    test::ScriptedHttpServer &shop = startScripted("500 Internal Server Error", "<p>down</p>");
+    QWebEngineView *view = Form3->ui->WebBrowser1;
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    const QString page = QDir(platform.downloadsDir()).filePath("test.html");
+    QFile f(page);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<form method=\"post\" action=\"http://" + shop.host().toUtf8()
+            + "/upload/strtoimg2.php\"><input type=\"submit\"></form>");
+    f.close();
+    Form3->openPage(QUrl::fromLocalFile(page));
+    ASSERT_TRUE(loaded.wait(60000));
+    loaded.clear();
+    view->page()->runJavaScript("document.querySelector('input[type=submit]').click();");
+    ASSERT_TRUE(waitFor([&] { return !platform.messages.isEmpty(); }));
+    EXPECT_EQ(platform.messages,
+              QStringList{"ご注文をショップに送れませんでした: ショップのサーバーがエラーを返しました (HTTP 500)"});
+    EXPECT_TRUE(std::any_of(shop.requests.begin(), shop.requests.end(), [](const QByteArray &r) {
+        return r.startsWith("POST /upload/strtoimg2.php HTTP/1.1\r\n");
+    }));
+}
+
+TEST_F(OrderingWindows, TheWebViewsContextMenuIsJapanese)
+{
+    test::LocalShop shop;
+    ASSERT_TRUE(shop.start()) << shop.log.toStdString();
+    start(shop.host);
+    QWebEngineView *view = Form3->ui->WebBrowser1;
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    form_assist->ui->Button9->click(); // the cart, then an explanation page in the same view
+    ASSERT_TRUE(loaded.wait(60000));
+    const QUrl cart = view->url();
+    Form3->openPage(QUrl("http://" + shop.host + "/upload/inzai2.php?sozai=aka"));
+    ASSERT_TRUE(loaded.wait(60000));
+
+    // A right click on the page opens the window's own menu.
+    QMenu *menu = openContextMenu(view);
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    QAction *back = nullptr;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator()) {
+            texts << a->text();
+            if (a->text() == "戻る")
+                back = a;
+        }
+    EXPECT_EQ(texts, (QStringList{"戻る", "進む", "再読み込み", "切り取り", "コピー", "貼り付け", "すべて選択"}));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->isEnabled());
+    // "戻る" goes back to the cart.
+    back->trigger();
+    menu->close();
+    ASSERT_TRUE(loaded.wait(60000));
+    EXPECT_EQ(view->url(), cart);
+
+    // The material window's view has the same menu.
+    form_assist->ui->Button1->click();
+    Form_inzaiselect->ui->Button2->click();
+    Form_inzaiselect->ui->CheckBox1->click();
+    QWebEngineView *explanation = Form_inzaiselect->ui->WebBrowser1;
+    QSignalSpy explained(explanation, &QWebEngineView::loadFinished);
+    ASSERT_TRUE(explained.count() > 0 || explained.wait(60000));
+    QMenu *other = openContextMenu(explanation);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->actions().first()->text(), "戻る");
+    other->close();
 }
 
 TEST_F(OrderingWindows, DrawerEntriesOpenTheMaterialWindowAndTheOrderPreview)
