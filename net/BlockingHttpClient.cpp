@@ -1,9 +1,13 @@
 #include "net/BlockingHttpClient.h"
 
+#include "net/ShopAddress.h"
+
 #include <QBuffer>
 #include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -77,9 +81,24 @@ QString connectionErrorText(QNetworkReply::NetworkError error, const QUrl &url, 
     return QStringLiteral("%1 との通信に失敗しました").arg(host);
 }
 
+// The client's cookies. A loopback host counts as a secure one, as in the
+// browsers: a cookie marked Secure (the shop's cart cookie) goes to the
+// local shop over plain HTTP too, and to no other plain-HTTP host.
+class CookieJar : public QNetworkCookieJar {
+public:
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &url) const override
+    {
+        if (url.scheme() != QLatin1String("http") || !isLoopbackUrl(url))
+            return QNetworkCookieJar::cookiesForUrl(url);
+        QUrl secure = url;
+        secure.setScheme(QStringLiteral("https"));
+        return QNetworkCookieJar::cookiesForUrl(secure);
+    }
+};
+
 } // namespace
 
-BlockingHttpClient::BlockingHttpClient() = default;
+BlockingHttpClient::BlockingHttpClient() { manager_.setCookieJar(new CookieJar); }
 BlockingHttpClient::~BlockingHttpClient() = default;
 
 HttpResult BlockingHttpClient::get(const QUrl &url, const RequestPolicy &policy)

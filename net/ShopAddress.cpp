@@ -78,8 +78,10 @@ QUrl baseUrl(const QString &scheme, const ShopAddress &address)
     return url;
 }
 
-// Loopback by the host that the address built really names.
-bool reachesLoopback(const QUrl &url)
+} // namespace
+
+// Loopback by the host that the address really names.
+bool isLoopbackUrl(const QUrl &url)
 {
     const QString host = url.host();
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
@@ -87,8 +89,6 @@ bool reachesLoopback(const QUrl &url)
     const QHostAddress address(host);
     return !address.isNull() && address.isLoopback();
 }
-
-} // namespace
 
 std::optional<ShopAddress> parseShopAddress(const QString &setting)
 {
@@ -157,7 +157,7 @@ QString hostName(const QString &hostWithPort)
 bool isLoopbackHost(const QString &hostWithPort)
 {
     const std::optional<ShopAddress> address = parseShopAddress(hostWithPort);
-    return address && reachesLoopback(baseUrl(QStringLiteral("http"), *address));
+    return address && isLoopbackUrl(baseUrl(QStringLiteral("http"), *address));
 }
 
 QString typefaceBaseUrl(const QString &hostWithPort)
@@ -168,7 +168,7 @@ QString typefaceBaseUrl(const QString &hostWithPort)
 QString shopBaseUrl(const QString &hostWithPort)
 {
     const ShopAddress address = checked(hostWithPort);
-    const bool loopback = reachesLoopback(baseUrl(QStringLiteral("http"), address));
+    const bool loopback = isLoopbackUrl(baseUrl(QStringLiteral("http"), address));
     return baseUrl(loopback ? QStringLiteral("http") : QStringLiteral("https"), address)
         .toString(QUrl::FullyEncoded);
 }

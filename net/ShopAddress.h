@@ -38,6 +38,9 @@ std::optional<ShopAddress> parseShopAddress(const QString &setting);
 // optional port raises the error naming the setting it came from.
 QString shopHost();
 
+// Whether the address names a loopback host (localhost, 127.x.x.x, ::1).
+bool isLoopbackUrl(const QUrl &url);
+
 // The host part of "host:port" ("[::1]:8470" -> "::1"); empty when the
 // setting is refused.
 QString hostName(const QString &hostWithPort);

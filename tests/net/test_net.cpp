@@ -445,3 +445,26 @@ TEST(BlockingHttp, EveryFailureIsToldInJapanese)
 }
 
 } // namespace
+
+namespace {
+
+TEST(BlockingHttp, ASecureCookieGoesToTheLoopbackHostOverPlainHttp)
+{
+    // The shop's cart cookie is Secure; the local shop is plain HTTP on a
+    // loopback host, which counts as a secure one (as in the browsers).
+    velisto::test::ensureGuiApp();
+    ScriptedHttpServer server;
+    server.response = ScriptedHttpServer::reply("200 OK", "text/plain", "x",
+                                                "Set-Cookie: cart=7; Path=/; SameSite=None; Secure\r\n");
+    BlockingHttpClient client;
+    for (const QString &host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}) {
+        SCOPED_TRACE(host.toStdString());
+        const QUrl url(QStringLiteral("http://%1:%2/a").arg(host).arg(server.port()));
+        EXPECT_TRUE(client.get(url, {}).isSuccess());
+        EXPECT_TRUE(client.get(url, {}).isSuccess());
+        ASSERT_GE(server.requests.size(), 2);
+        EXPECT_TRUE(server.requests.last().contains("\r\nCookie: cart=7\r\n")) << server.requests.last().constData();
+    }
+}
+
+} // namespace
