@@ -74,6 +74,20 @@ struct OrderingWindows : ::testing::Test {
     }
     std::unique_ptr<test::ScriptedHttpServer> scripted;
 
+    // The real shop server on loopback, and the windows started against it;
+    // null when the server did not come up (its log is in the failure).
+    test::LocalShop *startLocalShop()
+    {
+        local = std::make_unique<test::LocalShop>();
+        if (!local->start()) {
+            ADD_FAILURE() << local->log.toStdString();
+            return nullptr;
+        }
+        start(local->host);
+        return local.get();
+    }
+    std::unique_ptr<test::LocalShop> local;
+
     bool visible(Window w) const { return app.isWindowVisible(w); }
 
     // Waits until `done` holds, pumping events; false when it never did.
@@ -88,17 +102,21 @@ struct OrderingWindows : ::testing::Test {
         return true;
     }
 
-    static QString pageText(QWebEngineView *view)
+    // The page's HTML or text, once the engine has handed it over.
+    using PageReader = void (QWebEnginePage::*)(const std::function<void(const QString &)> &) const;
+    static QString readPage(QWebEngineView *view, PageReader reader)
     {
-        QString text;
+        QString content;
         bool done = false;
-        view->page()->toPlainText([&](const QString &t) {
-            text = t;
+        (view->page()->*reader)([&](const QString &c) {
+            content = c;
             done = true;
         });
         waitFor([&] { return done; });
-        return text;
+        return content;
     }
+    static QString pageHtml(QWebEngineView *view) { return readPage(view, &QWebEnginePage::toHtml); }
+    static QString pageText(QWebEngineView *view) { return readPage(view, &QWebEnginePage::toPlainText); }
 
     static QVariant evaluate(QWebEngineView *view, const QString &script)
     {
@@ -164,18 +182,6 @@ struct OrderingWindows : ::testing::Test {
         Form3->ui->Button1->click();
     }
 
-    static QString pageHtml(QWebEngineView *view)
-    {
-        QString html;
-        bool done = false;
-        view->page()->toHtml([&](const QString &h) {
-            html = h;
-            done = true;
-        });
-        for (int i = 0; i < 300 && !done; ++i)
-            QTest::qWait(50);
-        return html;
-    }
 };
 
 // The last entry of the code and size key.
@@ -404,9 +410,9 @@ TEST_F(OrderingWindows, OrdersPostedAfterTheCookieAllowanceStayInOneCart)
     // The engine of this program treats the cart cookie as older than the
     // two minutes in which a post from the local order page would carry a
     // cookie without SameSite: each order below is such a late one.
-    test::LocalShop shop;
-    ASSERT_TRUE(shop.start()) << shop.log.toStdString();
-    start(shop.host);
+    test::LocalShop *running = startLocalShop();
+    ASSERT_NE(running, nullptr);
+    test::LocalShop &shop = *running;
     test::paintDesign(Form2->core.design, 280, false, [](int x, int y) { return x == y; });
     Form2->core.Panel7.ComboBox2 = 2;
 
@@ -505,9 +511,9 @@ TEST_F(OrderingWindows, TheShopDownIsToldInJapaneseByEveryRoad)
 
 TEST_F(OrderingWindows, AnOrderPostThatCannotReachTheShopIsToldInJapanese)
 {
-    test::LocalShop shop;
-    ASSERT_TRUE(shop.start()) << shop.log.toStdString();
-    start(shop.host);
+    test::LocalShop *running = startLocalShop();
+    ASSERT_NE(running, nullptr);
+    test::LocalShop &shop = *running;
     QWebEngineView *view = Form3->ui->WebBrowser1;
     QSignalSpy loaded(view, &QWebEngineView::loadFinished);
     form_assist->ui->Button7->click();
@@ -557,15 +563,14 @@ TEST_F(OrderingWindows, AFailedOrderAnswerOfTheShopIsToldWithItsStatus)
 
 TEST_F(OrderingWindows, TheWebViewsContextMenuIsJapanese)
 {
-    test::LocalShop shop;
-    ASSERT_TRUE(shop.start()) << shop.log.toStdString();
-    start(shop.host);
+    const test::LocalShop *shop = startLocalShop();
+    ASSERT_NE(shop, nullptr);
     QWebEngineView *view = Form3->ui->WebBrowser1;
     QSignalSpy loaded(view, &QWebEngineView::loadFinished);
     form_assist->ui->Button9->click(); // the cart, then an explanation page in the same view
     ASSERT_TRUE(loaded.wait(60000));
     const QUrl cart = view->url();
-    Form3->openPage(QUrl("http://" + shop.host + "/upload/inzai2.php?sozai=aka"));
+    Form3->openPage(QUrl("http://" + shop->host + "/upload/inzai2.php?sozai=aka"));
     ASSERT_TRUE(loaded.wait(60000));
 
     // A right click on the page opens the window's own menu.
