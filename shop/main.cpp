@@ -16,6 +16,7 @@
 
 #include <httplib.h>
 
+#include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -86,6 +87,9 @@ int main(int argc, char **argv)
     // Fonts need a GUI application; no window is ever shown.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A file-size limit shows as a failed write (and a refused order), not
+    // as the end of the server.
+    std::signal(SIGXFSZ, SIG_IGN);
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velisto-shop"));
 

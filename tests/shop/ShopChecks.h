@@ -3,8 +3,11 @@
 // typeface picture, and the application's own reading of the material list.
 #include "raster/DesignState.h"
 #include "raster/FrameRings.h"
+#include "raster/Normalisers.h"
+#include "shop/DesignText.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -92,6 +95,29 @@ inline QList<MaterialRecord> readMaterialRecords(const QString &body)
             break;
     }
     return out;
+}
+
+// A design on the largest raster (square 24 mm), so its posted form is the
+// largest too: one green bar inside the blank and ring.
+inline QImage composedSquare()
+{
+    DesignState s;
+    s.create();
+    s.bmp1 = QImage(520, 520, QImage::Format_RGBA8888);
+    s.bmp1.fill(QColor(0, 0, 0));
+    QPainter p(&s.bmp1);
+    p.fillRect(0, 60, 520, 30, QColor(0, 255, 0));
+    p.end();
+    kakuwaku(s, 24, 24, 0.5);
+    MyClearner(s);
+    return s.bmp1;
+}
+
+// The order form a browser posts for that design (rows joined by CR LF).
+inline QByteArray squareOrderForm(const QImage &design)
+{
+    const QByteArray txt = shopserver::imageToDesignText(design, "\r\n");
+    return "size=ka24&sozai=aka&machine=android&width=520&height=520&txt=" + txt.toPercentEncoding();
 }
 
 } // namespace velisto::test

@@ -126,27 +126,12 @@ TEST_F(ShopProcess, TypefaceErrorsAreStatusesWithAShortText)
     EXPECT_EQ(client.get(url(QStringLiteral("nosuch")), {}).status, 404);
 }
 
-QImage composedSquare()
-{
-    velisto::DesignState s;
-    s.create();
-    // The largest raster (square 24 mm), so the posted form is the largest too.
-    s.bmp1 = QImage(520, 520, QImage::Format_RGBA8888);
-    s.bmp1.fill(QColor(0, 0, 0));
-    QPainter p(&s.bmp1);
-    p.fillRect(0, 60, 520, 30, QColor(0, 255, 0));
-    p.end();
-    velisto::kakuwaku(s, 24, 24, 0.5);
-    velisto::MyClearner(s);
-    return s.bmp1;
-}
+using velisto::test::composedSquare;
 
 TEST_F(ShopProcess, OrderRoundTripAndCart)
 {
     const QImage design = composedSquare();
-    const QByteArray txt = velisto::shopserver::imageToDesignText(design, "\r\n"); // as a browser posts it
-    const QByteArray form = "size=ka24&sozai=aka&machine=android&width=520&height=520&txt="
-        + txt.toPercentEncoding();
+    const QByteArray form = velisto::test::squareOrderForm(design);
     const HttpResult posted = client.post(url(QStringLiteral("upload/strtoimg2.php")),
                                           "application/x-www-form-urlencoded", form, {});
     ASSERT_TRUE(posted.isSuccess()) << posted.body.constData();
