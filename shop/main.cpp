@@ -12,6 +12,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QStandardPaths>
 
@@ -70,6 +71,10 @@ int main(int argc, char **argv)
         logLine(QStringLiteral("velisto-shop: cannot use the data folder %1").arg(dataDir));
         return 1;
     }
+
+    // The font database is filled here, on the GUI thread, before the
+    // rendering threads first draw text.
+    (void)QFontDatabase::families();
 
     velisto::shopserver::HttpLimits limits;
     limits.renderThreads = int(std::clamp(std::thread::hardware_concurrency() / 2, 2u, 4u));
