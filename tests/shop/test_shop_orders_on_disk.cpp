@@ -107,86 +107,81 @@ struct SmallDisk {
 // A store whose disk refuses a write while an order comes in: the order is
 // refused, the index and the pictures stay as they were, and once the disk
 // takes writes again the next order gets the next number and a line of its
-// own. A restart then numbers past it.
-TEST(ShopOrdersOnDisk, FailedWriteLeavesTheStoreAsItWas)
+// own. A restart then numbers past it. seededOrders index lines are there
+// before the server starts; refuse makes the disk refuse the next write.
+void expectRefusedThenNextNumber(const QString &dataDir, int seededOrders,
+                                 const std::function<void(velisto::test::LocalShop &)> &refuse,
+                                 const std::function<void(velisto::test::LocalShop &)> &release)
 {
-    struct Case {
-        const char *name;
-        int seededOrders; // index lines already there (none: a fresh store)
-        // Makes the disk refuse the next write (false: this machine cannot).
-        std::function<bool(velisto::test::LocalShop &, const QString &dataDir)> refuse;
-        std::function<void(velisto::test::LocalShop &)> release;
-    };
-    auto disk = std::make_shared<SmallDisk>();
-    const Case cases[] = {
-        // The index (a few thousand orders) is larger than a picture: a limit
-        // ten bytes past its size lets the picture through and cuts the
-        // index line short.
-        {"file size limit at the index", 3000,
-         [](velisto::test::LocalShop &shop, const QString &dataDir) {
-             setFileSizeLimit(shop.process.processId(),
-                              rlim_t(QFileInfo(dataDir + QStringLiteral("/orders.tsv")).size() + 10));
-             return true;
-         },
-         [](velisto::test::LocalShop &shop) { setFileSizeLimit(shop.process.processId(), RLIM_INFINITY); }},
-        // No room left for the picture.
-        {"full disk", 0, [disk](velisto::test::LocalShop &, const QString &) { return disk->fill(); },
-         [disk](velisto::test::LocalShop &) { disk->release(); }},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const bool onSmallDisk = c.seededOrders == 0;
-        if (onSmallDisk && !disk->mounted) {
-            std::printf("tmpfs cannot be mounted here: the full-disk case is left out\n");
-            continue;
-        }
-        QTemporaryDir own;
-        const QString dataDir = (onSmallDisk ? disk->mountPoint.path() : own.path()) + QStringLiteral("/data");
-        QByteArray seeded;
-        for (int n = 1; n <= c.seededOrders; ++n)
-            seeded += indexLine(n);
-        if (!seeded.isEmpty()) {
-            ASSERT_TRUE(QDir().mkpath(dataDir));
-            writeFile(dataDir + QStringLiteral("/orders.tsv"), seeded);
-        }
-
-        auto shop = std::make_unique<velisto::test::LocalShop>();
-        ASSERT_TRUE(shop->start(dataDir)) << shop->log.constData();
-        const Posted first = postOrder(shop->host);
-        ASSERT_EQ(first.number, c.seededOrders + 1) << first.body.constData();
-
-        const QByteArray indexBefore = readAll(dataDir + QStringLiteral("/orders.tsv"));
-        const QStringList picturesBefore = pictures(dataDir);
-        ASSERT_TRUE(c.refuse(*shop, dataDir));
-        const Posted refused = postOrder(shop->host);
-        EXPECT_EQ(refused.status, 500);
-        EXPECT_EQ(refused.number, 0);
-        EXPECT_TRUE(refused.body.contains("could not be stored")) << refused.body.constData();
-        const QByteArray indexRefused = readAll(dataDir + QStringLiteral("/orders.tsv"));
-        EXPECT_TRUE(indexRefused == indexBefore)
-            << indexRefused.size() << " bytes, were " << indexBefore.size() << ": "
-            << indexRefused.mid(indexBefore.size() - 80).constData();
-        EXPECT_EQ(pictures(dataDir).join(QLatin1Char(' ')).toStdString(),
-                  picturesBefore.join(QLatin1Char(' ')).toStdString());
-
-        c.release(*shop);
-        const Posted next = postOrder(shop->host);
-        ASSERT_EQ(next.number, first.number + 1) << next.body.constData();
-        const QByteArray indexAfter = readAll(dataDir + QStringLiteral("/orders.tsv"));
-        ASSERT_TRUE(indexAfter.startsWith(indexBefore));
-        const QByteArray added = indexAfter.mid(indexBefore.size());
-        EXPECT_EQ(added.count('\n'), 1) << added.constData();
-        EXPECT_TRUE(added.startsWith(QByteArray::number(next.number) + '\t')) << added.constData();
-        EXPECT_TRUE(added.endsWith('\n'));
-        EXPECT_TRUE(QFile::exists(dataDir + QStringLiteral("/orders/%1.png").arg(next.number)));
-
-        // After a restart the numbers go on; none is issued again.
-        shop.reset();
-        shop = std::make_unique<velisto::test::LocalShop>();
-        ASSERT_TRUE(shop->start(dataDir)) << shop->log.constData();
-        EXPECT_EQ(postOrder(shop->host).number, next.number + 1);
-        shop.reset();
+    QByteArray seeded;
+    for (int n = 1; n <= seededOrders; ++n)
+        seeded += indexLine(n);
+    if (!seeded.isEmpty()) {
+        ASSERT_TRUE(QDir().mkpath(dataDir));
+        writeFile(dataDir + QStringLiteral("/orders.tsv"), seeded);
     }
+
+    auto shop = std::make_unique<velisto::test::LocalShop>();
+    ASSERT_TRUE(shop->start(dataDir)) << shop->log.constData();
+    const Posted first = postOrder(shop->host);
+    ASSERT_EQ(first.number, seededOrders + 1) << first.body.constData();
+
+    const QByteArray indexBefore = readAll(dataDir + QStringLiteral("/orders.tsv"));
+    const QStringList picturesBefore = pictures(dataDir);
+    refuse(*shop);
+    const Posted refused = postOrder(shop->host);
+    EXPECT_EQ(refused.status, 500);
+    EXPECT_EQ(refused.number, 0);
+    EXPECT_TRUE(refused.body.contains("could not be stored")) << refused.body.constData();
+    const QByteArray indexRefused = readAll(dataDir + QStringLiteral("/orders.tsv"));
+    EXPECT_TRUE(indexRefused == indexBefore) << indexRefused.size() << " bytes, were " << indexBefore.size()
+                                             << ": " << indexRefused.mid(indexBefore.size() - 80).constData();
+    EXPECT_EQ(pictures(dataDir).join(QLatin1Char(' ')).toStdString(),
+              picturesBefore.join(QLatin1Char(' ')).toStdString());
+
+    release(*shop);
+    const Posted next = postOrder(shop->host);
+    ASSERT_EQ(next.number, first.number + 1) << next.body.constData();
+    const QByteArray indexAfter = readAll(dataDir + QStringLiteral("/orders.tsv"));
+    ASSERT_TRUE(indexAfter.startsWith(indexBefore));
+    const QByteArray added = indexAfter.mid(indexBefore.size());
+    EXPECT_EQ(added.count('\n'), 1) << added.constData();
+    EXPECT_TRUE(added.startsWith(QByteArray::number(next.number) + '\t')) << added.constData();
+    EXPECT_TRUE(added.endsWith('\n'));
+    EXPECT_TRUE(QFile::exists(dataDir + QStringLiteral("/orders/%1.png").arg(next.number)));
+
+    // After a restart the numbers go on; none is issued again.
+    shop.reset();
+    shop = std::make_unique<velisto::test::LocalShop>();
+    ASSERT_TRUE(shop->start(dataDir)) << shop->log.constData();
+    EXPECT_EQ(postOrder(shop->host).number, next.number + 1);
+}
+
+// A file-size limit on the server ten bytes past the index: the picture (far
+// smaller than an index of a few thousand orders) goes through, the index
+// line is cut short by the system.
+TEST(ShopOrdersOnDisk, IndexLineCutShortLeavesTheStoreAsItWas)
+{
+    QTemporaryDir root;
+    const QString dataDir = root.filePath(QStringLiteral("data"));
+    expectRefusedThenNextNumber(
+        dataDir, 3000,
+        [&](velisto::test::LocalShop &shop) {
+            setFileSizeLimit(shop.process.processId(),
+                             rlim_t(QFileInfo(dataDir + QStringLiteral("/orders.tsv")).size() + 10));
+        },
+        [](velisto::test::LocalShop &shop) { setFileSizeLimit(shop.process.processId(), RLIM_INFINITY); });
+}
+
+// The store on a tmpfs of its own, filled up: no room for the picture.
+TEST(ShopOrdersOnDisk, FullDiskLeavesTheStoreAsItWas)
+{
+    SmallDisk disk;
+    if (!disk.mounted)
+        GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    expectRefusedThenNextNumber(
+        disk.mountPoint.filePath(QStringLiteral("data")), 0,
+        [&](velisto::test::LocalShop &) { ASSERT_TRUE(disk.fill()); }, [&](velisto::test::LocalShop &) { disk.release(); });
 }
 
 // A crash half way through an index line leaves it without its line end. At
