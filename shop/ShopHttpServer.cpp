@@ -6,6 +6,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -14,6 +15,7 @@
 #include <zlib.h>
 
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace velisto::shopserver {
@@ -121,9 +123,11 @@ struct ShopHttpServer::Impl {
     ShopService &service;
     HttpLimits limits;
     LogLine log;
-    asio::io_context loop{1};
-    tcp::acceptor acceptor{loop};
-    asio::steady_timer acceptRetry{loop};
+    asio::io_context loop;
+    // The acceptor, its retry timer and stop() keep to one strand.
+    asio::strand<asio::io_context::executor_type> acceptStrand = asio::make_strand(loop);
+    tcp::acceptor acceptor{acceptStrand};
+    asio::steady_timer acceptRetry{acceptStrand};
     asio::thread_pool renderThreads;
     asio::thread_pool storeThread{1};
 
@@ -321,7 +325,7 @@ private:
 
 void ShopHttpServer::Impl::accept()
 {
-    acceptor.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
+    acceptor.async_accept(asio::make_strand(loop), [this](boost::system::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted)
             return;
         if (ec) {
@@ -369,12 +373,17 @@ quint16 ShopHttpServer::listen(quint16 port)
 void ShopHttpServer::run()
 {
     d->accept();
+    std::vector<std::thread> more;
+    for (int i = 1; i < d->limits.loopThreads; ++i)
+        more.emplace_back([this] { d->loop.run(); });
     d->loop.run();
+    for (std::thread &t : more)
+        t.join();
 }
 
 void ShopHttpServer::stop()
 {
-    asio::post(d->loop, [this] {
+    asio::post(d->acceptStrand, [this] {
         boost::system::error_code ignored;
         d->acceptor.close(ignored);
         d->loop.stop();

@@ -1,6 +1,7 @@
 #pragma once
 // The shop's HTTP side: Boost.Beast over Asio on 127.0.0.1. One event loop
-// thread accepts, reads and writes every connection; each complete request
+// (on a thread or two) accepts, reads and writes every connection, each
+// connection on a strand of its own; each complete request
 // goes to the shop service in its lane (ShopLane): the typeface pictures on
 // a few rendering threads, the orders and carts on the one store thread, the
 // rest at once on the event loop. No client can hold the others: a request
@@ -34,6 +35,9 @@ struct HttpLimits {
     std::chrono::milliseconds lingerTime{2000};
     std::uint64_t lingerBytes = 4 << 20;
     int listenBacklog = 512;
+    // Threads of the event loop (each connection keeps to one strand) and of
+    // the typeface rendering.
+    int loopThreads = 2;
     int renderThreads = 2;
 };
 
@@ -47,7 +51,7 @@ public:
 
     // Listens on 127.0.0.1:port (0: a free port); the port, or 0 when it cannot.
     quint16 listen(quint16 port);
-    // Serves on the calling thread until stop().
+    // Serves on the calling thread (and loopThreads - 1 more) until stop().
     void run();
     void stop();
 
