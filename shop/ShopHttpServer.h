@@ -37,7 +37,7 @@ struct HttpLimits {
     int listenBacklog = 512;
     // Threads of the event loop (each connection keeps to one strand) and of
     // the typeface rendering.
-    int loopThreads = 2;
+    int loopThreads = 4;
     int renderThreads = 2;
 };
 

@@ -77,7 +77,9 @@ int main(int argc, char **argv)
     (void)QFontDatabase::families();
 
     velisto::shopserver::HttpLimits limits;
-    limits.renderThreads = int(std::clamp(std::thread::hardware_concurrency() / 2, 2u, 4u));
+    // Half the cores (two to four) for the event loop, as many for rendering.
+    limits.loopThreads = int(std::clamp(std::thread::hardware_concurrency() / 2, 2u, 4u));
+    limits.renderThreads = limits.loopThreads;
     velisto::shopserver::ShopHttpServer server(service, limits, logLine);
     const quint16 bound = server.listen(quint16(port));
     if (bound == 0) {
