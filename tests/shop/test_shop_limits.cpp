@@ -3,6 +3,7 @@
 // pictures under load beside the answers that need no font.
 #include "net/BlockingHttpClient.h"
 #include "net/ShopAddress.h"
+#include "tests/shop/ShopChecks.h"
 #include "tests/support/LocalShop.h"
 
 #include <QDeadlineTimer>
@@ -20,6 +21,8 @@
 #include <vector>
 
 using namespace velisto::net;
+using velisto::test::rawExchange;
+using velisto::test::RawReply;
 
 namespace {
 
@@ -54,48 +57,6 @@ protected:
     static inline velisto::test::LocalShop *shop = nullptr;
     static inline quint16 port = 0;
 };
-
-struct RawReply {
-    QByteArray bytes;   // what came back
-    qint64 elapsedMs = -1; // until the answer was whole (or the connection closed)
-    int status() const
-    {
-        if (!bytes.startsWith("HTTP/1.1 "))
-            return 0;
-        return bytes.mid(9, 3).toInt();
-    }
-};
-
-// Sends the bytes on a connection of its own and reads the answer: its head
-// and as much body as its Content-Length names, or up to the close.
-RawReply rawExchange(quint16 port, const QByteArray &request, int limitMs = 15000)
-{
-    RawReply reply;
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(limitMs))
-        return reply;
-    QElapsedTimer clock;
-    clock.start();
-    socket.write(request);
-    QDeadlineTimer deadline(limitMs);
-    const auto whole = [&] {
-        const qsizetype end = reply.bytes.indexOf("\r\n\r\n");
-        if (end < 0)
-            return false;
-        const QByteArray head = reply.bytes.left(end).toLower();
-        const qsizetype at = head.indexOf("content-length: ");
-        const qint64 length = at < 0 ? 0 : head.mid(at + 16).split('\r').first().toLongLong();
-        return reply.bytes.size() >= end + 4 + length;
-    };
-    while (!whole() && socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
-        socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
-        reply.bytes += socket.readAll();
-    }
-    reply.bytes += socket.readAll();
-    reply.elapsedMs = clock.elapsed();
-    return reply;
-}
 
 QByteArray fields(int count, int valueBytes)
 {

@@ -242,4 +242,46 @@ TEST_F(ShopProcess, LogLineKeepsPercentEscapes)
     }
 }
 
+// Text answers go compressed to a client that takes brotli or gzip (brotli
+// first), plain to one that takes neither; pictures always go as they are.
+TEST_F(ShopProcess, TextAnswersAreCompressedForClientsThatTakeIt)
+{
+    const quint16 port = quint16(host.section(QLatin1Char(':'), 1).toUInt());
+    const QByteArray list = "GET /upload/inzai2.php HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    const QByteArray picture =
+        "GET /syotaiimage2.php?sei=%E5%B1%B1&mei=&muki=tate&syotai=t&size=210 HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    struct Case {
+        QByteArray request;
+        const char *acceptEncoding;
+        const char *coding; // the Content-Encoding expected, "" for none
+    };
+    const Case cases[] = {
+        {list, "gzip, deflate", "gzip"},
+        {list, "gzip, deflate, br", "br"},
+        {list, "br;q=0, gzip", "gzip"},
+        {list, "identity", ""},
+        {list, nullptr, ""},
+        {picture, "gzip, br", ""},
+    };
+    const HttpResult plain = client.get(url(QStringLiteral("upload/inzai2.php")), {});
+    ASSERT_TRUE(plain.isSuccess());
+    for (const Case &c : cases) {
+        const QByteArray accept =
+            c.acceptEncoding ? "Accept-Encoding: " + QByteArray(c.acceptEncoding) + "\r\n" : QByteArray();
+        const velisto::test::RawReply r = velisto::test::rawExchange(port, c.request + accept + "\r\n");
+        ASSERT_EQ(r.status(), 200) << c.acceptEncoding;
+        const QByteArray head = r.bytes.left(r.bytes.indexOf("\r\n\r\n") + 2).toLower();
+        const qsizetype at = head.indexOf("content-encoding: ");
+        const QByteArray coding = at < 0 ? QByteArray() : head.mid(at + 18).split('\r').first();
+        EXPECT_EQ(coding, QByteArray(c.coding)) << c.acceptEncoding;
+        const QByteArray body = r.bytes.mid(r.bytes.indexOf("\r\n\r\n") + 4);
+        if (c.request == list) {
+            if (coding.isEmpty())
+                EXPECT_EQ(body, plain.body) << c.acceptEncoding;
+            else
+                EXPECT_LT(body.size(), plain.body.size()) << c.acceptEncoding;
+        }
+    }
+}
+
 } // namespace
