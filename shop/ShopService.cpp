@@ -103,6 +103,16 @@ QString cartFromCookie(const QByteArray &cookieHeader)
     return {};
 }
 
+ShopLane laneOf(const ShopRequest &r)
+{
+    const QByteArray path = QByteArray::fromPercentEncoding(r.path);
+    if (path == proto::kTypefaceRoundPath || path == proto::kTypefaceSquarePath)
+        return ShopLane::Typeface;
+    if (path == proto::kOrderPath || path == proto::kCartPath)
+        return ShopLane::Store;
+    return ShopLane::Quick;
+}
+
 ShopService::ShopService(const QString &dataDir) : orders_(dataDir) {}
 
 ShopReply ShopService::handle(const ShopRequest &r)

@@ -38,6 +38,13 @@ TypefaceOrder typefaceOrderFromQuery(const QByteArray &query, bool square, bool 
 // The cart id in a Cookie header field; empty when there is none or it is malformed.
 QString cartFromCookie(const QByteArray &cookieHeader);
 
+// The server's lanes: the pictures that need the fonts, the orders and carts
+// that read or write the order store, and the rest, which need neither.
+enum class ShopLane { Quick, Typeface, Store };
+ShopLane laneOf(const ShopRequest &request);
+
+// handle() may run for requests of different lanes at the same time; within
+// the store lane the order store takes one writer at a time.
 class ShopService {
 public:
     explicit ShopService(const QString &dataDir);

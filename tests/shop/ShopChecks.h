@@ -3,11 +3,18 @@
 // typeface picture, and the application's own reading of the material list.
 #include "raster/DesignState.h"
 #include "raster/FrameRings.h"
+#include "raster/Normalisers.h"
+#include "shop/DesignText.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QHostAddress>
 #include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +99,71 @@ inline QList<MaterialRecord> readMaterialRecords(const QString &body)
             break;
     }
     return out;
+}
+
+// A design on the largest raster (square 24 mm), so its posted form is the
+// largest too: one green bar inside the blank and ring.
+inline QImage composedSquare()
+{
+    DesignState s;
+    s.create();
+    s.bmp1 = QImage(520, 520, QImage::Format_RGBA8888);
+    s.bmp1.fill(QColor(0, 0, 0));
+    QPainter p(&s.bmp1);
+    p.fillRect(0, 60, 520, 30, QColor(0, 255, 0));
+    p.end();
+    kakuwaku(s, 24, 24, 0.5);
+    MyClearner(s);
+    return s.bmp1;
+}
+
+// The order form a browser posts for that design (rows joined by CR LF).
+inline QByteArray squareOrderForm(const QImage &design)
+{
+    const QByteArray txt = shopserver::imageToDesignText(design, "\r\n");
+    return "size=ka24&sozai=aka&machine=android&width=520&height=520&txt=" + txt.toPercentEncoding();
+}
+
+struct RawReply {
+    QByteArray bytes;   // what came back
+    qint64 elapsedMs = -1; // until the answer was whole (or the connection closed)
+    int status() const
+    {
+        if (!bytes.startsWith("HTTP/1.1 "))
+            return 0;
+        return bytes.mid(9, 3).toInt();
+    }
+};
+
+// Sends the bytes on a connection of its own and reads the answer: its head
+// and as much body as its Content-Length names, or up to the close.
+inline RawReply rawExchange(quint16 port, const QByteArray &request, int limitMs = 15000)
+{
+    RawReply reply;
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(limitMs))
+        return reply;
+    QElapsedTimer clock;
+    clock.start();
+    socket.write(request);
+    QDeadlineTimer deadline(limitMs);
+    const auto whole = [&] {
+        const qsizetype end = reply.bytes.indexOf("\r\n\r\n");
+        if (end < 0)
+            return false;
+        const QByteArray head = reply.bytes.left(end).toLower();
+        const qsizetype at = head.indexOf("content-length: ");
+        const qint64 length = at < 0 ? 0 : head.mid(at + 16).split('\r').first().toLongLong();
+        return reply.bytes.size() >= end + 4 + length;
+    };
+    while (!whole() && socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+        socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+        reply.bytes += socket.readAll();
+    }
+    reply.bytes += socket.readAll();
+    reply.elapsedMs = clock.elapsed();
+    return reply;
 }
 
 } // namespace velisto::test

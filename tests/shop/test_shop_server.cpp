@@ -126,27 +126,12 @@ TEST_F(ShopProcess, TypefaceErrorsAreStatusesWithAShortText)
     EXPECT_EQ(client.get(url(QStringLiteral("nosuch")), {}).status, 404);
 }
 
-QImage composedSquare()
-{
-    velisto::DesignState s;
-    s.create();
-    // The largest raster (square 24 mm), so the posted form is the largest too.
-    s.bmp1 = QImage(520, 520, QImage::Format_RGBA8888);
-    s.bmp1.fill(QColor(0, 0, 0));
-    QPainter p(&s.bmp1);
-    p.fillRect(0, 60, 520, 30, QColor(0, 255, 0));
-    p.end();
-    velisto::kakuwaku(s, 24, 24, 0.5);
-    velisto::MyClearner(s);
-    return s.bmp1;
-}
+using velisto::test::composedSquare;
 
 TEST_F(ShopProcess, OrderRoundTripAndCart)
 {
     const QImage design = composedSquare();
-    const QByteArray txt = velisto::shopserver::imageToDesignText(design, "\r\n"); // as a browser posts it
-    const QByteArray form = "size=ka24&sozai=aka&machine=android&width=520&height=520&txt="
-        + txt.toPercentEncoding();
+    const QByteArray form = velisto::test::squareOrderForm(design);
     const HttpResult posted = client.post(url(QStringLiteral("upload/strtoimg2.php")),
                                           "application/x-www-form-urlencoded", form, {});
     ASSERT_TRUE(posted.isSuccess()) << posted.body.constData();
@@ -254,6 +239,48 @@ TEST_F(ShopProcess, LogLineKeepsPercentEscapes)
                 .arg(QRegularExpression::escape(QLatin1Char('/') + QLatin1String(c.target)),
                      QString::number(c.status), QString::number(r.body.size())));
         EXPECT_TRUE(expected.match(QString::fromUtf8(lines[0])).hasMatch()) << lines[0].constData();
+    }
+}
+
+// Text answers go compressed to a client that takes brotli or gzip (brotli
+// first), plain to one that takes neither; pictures always go as they are.
+TEST_F(ShopProcess, TextAnswersAreCompressedForClientsThatTakeIt)
+{
+    const quint16 port = quint16(host.section(QLatin1Char(':'), 1).toUInt());
+    const QByteArray list = "GET /upload/inzai2.php HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    const QByteArray picture =
+        "GET /syotaiimage2.php?sei=%E5%B1%B1&mei=&muki=tate&syotai=t&size=210 HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    struct Case {
+        QByteArray request;
+        const char *acceptEncoding;
+        const char *coding; // the Content-Encoding expected, "" for none
+    };
+    const Case cases[] = {
+        {list, "gzip, deflate", "gzip"},
+        {list, "gzip, deflate, br", "br"},
+        {list, "br;q=0, gzip", "gzip"},
+        {list, "identity", ""},
+        {list, nullptr, ""},
+        {picture, "gzip, br", ""},
+    };
+    const HttpResult plain = client.get(url(QStringLiteral("upload/inzai2.php")), {});
+    ASSERT_TRUE(plain.isSuccess());
+    for (const Case &c : cases) {
+        const QByteArray accept =
+            c.acceptEncoding ? "Accept-Encoding: " + QByteArray(c.acceptEncoding) + "\r\n" : QByteArray();
+        const velisto::test::RawReply r = velisto::test::rawExchange(port, c.request + accept + "\r\n");
+        ASSERT_EQ(r.status(), 200) << c.acceptEncoding;
+        const QByteArray head = r.bytes.left(r.bytes.indexOf("\r\n\r\n") + 2).toLower();
+        const qsizetype at = head.indexOf("content-encoding: ");
+        const QByteArray coding = at < 0 ? QByteArray() : head.mid(at + 18).split('\r').first();
+        EXPECT_EQ(coding, QByteArray(c.coding)) << c.acceptEncoding;
+        const QByteArray body = r.bytes.mid(r.bytes.indexOf("\r\n\r\n") + 4);
+        if (c.request == list) {
+            if (coding.isEmpty())
+                EXPECT_EQ(body, plain.body) << c.acceptEncoding;
+            else
+                EXPECT_LT(body.size(), plain.body.size()) << c.acceptEncoding;
+        }
     }
 }
 

@@ -12,13 +12,14 @@ namespace velisto::test {
 
 class LocalShop {
 public:
-    // Starts the server; returns false (with the log) when it did not come up.
-    bool start()
+    // Starts the server on its own data folder, or on dataPath when given;
+    // returns false (with the log) when it did not come up.
+    bool start(const QString &dataPath = QString())
     {
         ensureGuiApp();
         process.setProgram(QStringLiteral(VELISTO_SHOP_EXE));
         process.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
-                              dataDir.path()});
+                              dataPath.isEmpty() ? dataDir.path() : dataPath});
         process.start();
         if (!process.waitForStarted(10000))
             return false;

@@ -1,0 +1,393 @@
+#include "shop/ShopHttpServer.h"
+
+#include <QDateTime>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <brotli/encode.h>
+#include <zlib.h>
+
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace velisto::shopserver {
+
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+QString fromStd(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+std::optional<std::string> gzip(const QByteArray &in)
+{
+    z_stream z{};
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return std::nullopt;
+    std::string out(deflateBound(&z, uLong(in.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+    z.avail_in = uInt(in.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    const int result = deflate(&z, Z_FINISH);
+    const auto written = z.total_out;
+    deflateEnd(&z);
+    if (result != Z_STREAM_END)
+        return std::nullopt;
+    out.resize(written);
+    return out;
+}
+
+std::optional<std::string> brotli(const QByteArray &in)
+{
+    std::size_t size = BrotliEncoderMaxCompressedSize(std::size_t(in.size()));
+    if (size == 0)
+        return std::nullopt;
+    std::string out(size, '\0');
+    if (!BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, std::size_t(in.size()),
+                               reinterpret_cast<const std::uint8_t *>(in.constData()), &size,
+                               reinterpret_cast<std::uint8_t *>(out.data())))
+        return std::nullopt;
+    out.resize(size);
+    return out;
+}
+
+// Whether an Accept-Encoding field takes the coding (a "q=0" refuses it).
+bool accepts(std::string_view acceptEncoding, std::string_view coding)
+{
+    const QList<QByteArray> items = QByteArray(acceptEncoding.data(), qsizetype(acceptEncoding.size())).split(',');
+    for (const QByteArray &item : items) {
+        const QList<QByteArray> parts = item.split(';');
+        if (parts.first().trimmed().toLower() != QByteArray(coding.data(), qsizetype(coding.size())))
+            continue;
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            const QByteArray p = parts[i].trimmed().toLower();
+            if (p.startsWith("q=") && p.mid(2).toDouble() <= 0)
+                return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+// An answer as it goes on the wire, with the shop's own body size for the log.
+struct WireReply {
+    http::response<http::string_body> response;
+    qint64 shopBodySize = 0;
+};
+
+std::shared_ptr<WireReply> wireReply(ShopReply reply, std::string_view acceptEncoding)
+{
+    auto wire = std::make_shared<WireReply>();
+    auto &res = wire->response;
+    res.version(11);
+    res.result(unsigned(reply.status));
+    res.set(http::field::content_type, reply.contentType.toStdString());
+    for (const auto &[name, value] : reply.headers)
+        res.insert(name.toStdString(), value.toStdString());
+    wire->shopBodySize = reply.body.size();
+    // Text goes compressed to a client that takes it.
+    std::optional<std::string> packed;
+    if (reply.contentType.startsWith("text/") && !reply.body.isEmpty()) {
+        if (accepts(acceptEncoding, "br") && (packed = brotli(reply.body)))
+            res.set(http::field::content_encoding, "br");
+        else if (accepts(acceptEncoding, "gzip") && (packed = gzip(reply.body)))
+            res.set(http::field::content_encoding, "gzip");
+    }
+    res.body() = packed ? std::move(*packed) : reply.body.toStdString();
+    // One request per connection: what is left of a refused body is never
+    // read as a next request, and no idle connection waits for one.
+    res.keep_alive(false);
+    res.prepare_payload();
+    return wire;
+}
+
+ShopReply plainText(int status, const char *text)
+{
+    return {status, "text/plain; charset=utf-8", QByteArray(text) + '\n', {}};
+}
+
+} // namespace
+
+struct ShopHttpServer::Impl {
+    ShopService &service;
+    HttpLimits limits;
+    LogLine log;
+    asio::io_context loop;
+    // The acceptor, its retry timer and stop() keep to one strand.
+    asio::strand<asio::io_context::executor_type> acceptStrand = asio::make_strand(loop);
+    tcp::acceptor acceptor{acceptStrand};
+    asio::steady_timer acceptRetry{acceptStrand};
+    asio::thread_pool renderThreads;
+    asio::thread_pool storeThread{1};
+
+    Impl(ShopService &s, HttpLimits l, LogLine lg)
+        : service(s), limits(l), log(std::move(lg)), renderThreads(std::size_t(std::max(1, l.renderThreads)))
+    {
+    }
+
+    void accept();
+    // One line per answered request: time, client, method, target as it came
+    // (percent escapes and all), status, the shop's body size.
+    void logRequest(const std::string &client, std::string_view method, std::string_view target, int status,
+                    qint64 bodySize) const
+    {
+        log(QDateTime::currentDateTimeUtc().toString(Qt::ISODate) + QLatin1Char(' ') + fromStd(client)
+            + QLatin1Char(' ') + (method.empty() ? QStringLiteral("-") : fromStd(method)) + QLatin1Char(' ')
+            + (target.empty() ? QStringLiteral("-") : fromStd(target)) + QLatin1Char(' ')
+            + QString::number(status) + QLatin1Char(' ') + QString::number(bodySize));
+    }
+};
+
+namespace {
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(tcp::socket socket, ShopHttpServer::Impl &server) : stream_(std::move(socket)), server_(server) {}
+
+    void start()
+    {
+        boost::system::error_code ec;
+        const auto peer = stream_.socket().remote_endpoint(ec);
+        client_ = ec ? std::string("-") : peer.address().to_string();
+        // The deadline of the whole request runs from here.
+        stream_.expires_after(server_.limits.requestDeadline);
+        parser_.header_limit(server_.limits.headerBytes);
+        parser_.body_limit(server_.limits.bodyBytes);
+        http::async_read_header(stream_, buffer_, parser_,
+                                beast::bind_front_handler(&Session::onHeader, shared_from_this()));
+    }
+
+private:
+    void onHeader(boost::system::error_code ec, std::size_t)
+    {
+        if (ec)
+            return failed(ec);
+        const auto &req = parser_.get();
+        method_ = std::string(req.method_string());
+        target_ = std::string(req.target());
+        if (std::size_t(std::distance(req.begin(), req.end())) > server_.limits.headerFields)
+            return refuse(431, "request header too large");
+        if (parser_.is_done())
+            return dispatch();
+        if (beast::iequals(req[http::field::expect], "100-continue")) {
+            auto go = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
+            http::async_write(stream_, *go, [self = shared_from_this(), go](boost::system::error_code e, std::size_t) {
+                if (e)
+                    return self->close();
+                self->readBody();
+            });
+            return;
+        }
+        readBody();
+    }
+
+    void readBody()
+    {
+        http::async_read(stream_, buffer_, parser_, beast::bind_front_handler(&Session::onBody, shared_from_this()));
+    }
+
+    void onBody(boost::system::error_code ec, std::size_t)
+    {
+        if (ec)
+            return failed(ec);
+        dispatch();
+    }
+
+    void failed(boost::system::error_code ec)
+    {
+        if (ec == http::error::header_limit)
+            return refuse(431, "request header too large");
+        if (ec == http::error::body_limit)
+            return refuse(413, "request body too large");
+        if (ec == beast::error::timeout) {
+            // The stream has closed the connection: past the deadline there is
+            // nothing more to say.
+            server_.logRequest(client_, method_, target_, 408, 0);
+            return;
+        }
+        // The client went away before a request (or half way through one).
+        if (ec == http::error::end_of_stream || ec.category() != http::make_error_code(http::error::bad_target).category())
+            return close();
+        if (ec == http::error::partial_message)
+            return refuse(400, "incomplete request");
+        refuse(400, "bad request");
+    }
+
+    void dispatch()
+    {
+        auto &req = parser_.get();
+        ShopRequest r;
+        r.method = QByteArray::fromStdString(method_);
+        const QByteArray target = QByteArray::fromStdString(target_);
+        const qsizetype question = target.indexOf('?');
+        r.path = question < 0 ? target : target.left(question);
+        if (r.path.startsWith('/'))
+            r.path.remove(0, 1);
+        r.query = question < 0 ? QByteArray() : target.mid(question + 1);
+        const auto field = [&](http::field f) {
+            const auto v = req[f];
+            return QByteArray(v.data(), qsizetype(v.size()));
+        };
+        r.contentType = field(http::field::content_type);
+        r.cookie = field(http::field::cookie);
+        r.body = QByteArray::fromStdString(req.body());
+        req.body().clear();
+        const std::string acceptEncoding(req[http::field::accept_encoding]);
+
+        const ShopLane lane = laneOf(r);
+        if (lane == ShopLane::Quick)
+            return answer(wireReply(handle(r), acceptEncoding), false);
+        auto work = [self = shared_from_this(), r = std::move(r), acceptEncoding] {
+            auto wire = wireReply(self->handle(r), acceptEncoding);
+            asio::post(self->stream_.get_executor(), [self, wire = std::move(wire)] { self->answer(wire, false); });
+        };
+        if (lane == ShopLane::Typeface)
+            asio::post(server_.renderThreads, std::move(work));
+        else
+            asio::post(server_.storeThread, std::move(work));
+    }
+
+    ShopReply handle(const ShopRequest &r) const
+    {
+        try {
+            return server_.service.handle(r);
+        } catch (const std::exception &) {
+            return plainText(500, "the request could not be answered");
+        }
+    }
+
+    // A refusal the server gives itself, before the request was read whole.
+    void refuse(int status, const char *text)
+    {
+        answer(wireReply(plainText(status, text), {}), true);
+    }
+
+    void answer(std::shared_ptr<WireReply> wire, bool linger)
+    {
+        server_.logRequest(client_, method_, target_, int(wire->response.result_int()), wire->shopBodySize);
+        stream_.expires_after(server_.limits.replyDeadline);
+        http::async_write(stream_, wire->response,
+                          [self = shared_from_this(), wire, linger](boost::system::error_code ec, std::size_t) {
+                              if (ec || !linger)
+                                  return self->close();
+                              self->lingerOn();
+                          });
+    }
+
+    void lingerOn()
+    {
+        boost::system::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.expires_after(server_.limits.lingerTime);
+        drain_.resize(16 * 1024);
+        drainMore();
+    }
+
+    void drainMore()
+    {
+        stream_.async_read_some(asio::buffer(drain_), [self = shared_from_this()](boost::system::error_code ec,
+                                                                                  std::size_t n) {
+            self->drained_ += n;
+            if (ec || self->drained_ > self->server_.limits.lingerBytes)
+                return self->close();
+            self->drainMore();
+        });
+    }
+
+    void close()
+    {
+        boost::system::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        stream_.close();
+    }
+
+    beast::tcp_stream stream_;
+    ShopHttpServer::Impl &server_;
+    beast::flat_buffer buffer_;
+    http::request_parser<http::string_body> parser_;
+    std::string client_, method_, target_;
+    std::vector<char> drain_;
+    std::uint64_t drained_ = 0;
+};
+
+} // namespace
+
+void ShopHttpServer::Impl::accept()
+{
+    acceptor.async_accept(asio::make_strand(loop), [this](boost::system::error_code ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted)
+            return;
+        if (ec) {
+            // Out of descriptors, say: try again shortly rather than spin.
+            acceptRetry.expires_after(std::chrono::milliseconds(50));
+            acceptRetry.async_wait([this](boost::system::error_code e) {
+                if (!e)
+                    accept();
+            });
+            return;
+        }
+        std::make_shared<Session>(std::move(socket), *this)->start();
+        accept();
+    });
+}
+
+ShopHttpServer::ShopHttpServer(ShopService &service, HttpLimits limits, LogLine log)
+    : d(std::make_unique<Impl>(service, limits, std::move(log)))
+{
+}
+
+ShopHttpServer::~ShopHttpServer()
+{
+    d->renderThreads.join();
+    d->storeThread.join();
+}
+
+quint16 ShopHttpServer::listen(quint16 port)
+{
+    boost::system::error_code ec;
+    const tcp::endpoint at(asio::ip::make_address_v4("127.0.0.1"), port);
+    d->acceptor.open(at.protocol(), ec);
+    if (!ec)
+        d->acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec)
+        d->acceptor.bind(at, ec);
+    if (!ec)
+        d->acceptor.listen(d->limits.listenBacklog, ec);
+    if (ec)
+        return 0;
+    const auto bound = d->acceptor.local_endpoint(ec);
+    return ec ? 0 : bound.port();
+}
+
+void ShopHttpServer::run()
+{
+    d->accept();
+    std::vector<std::thread> more;
+    for (int i = 1; i < d->limits.loopThreads; ++i)
+        more.emplace_back([this] { d->loop.run(); });
+    d->loop.run();
+    for (std::thread &t : more)
+        t.join();
+}
+
+void ShopHttpServer::stop()
+{
+    asio::post(d->acceptStrand, [this] {
+        boost::system::error_code ignored;
+        d->acceptor.close(ignored);
+        d->loop.stop();
+    });
+}
+
+} // namespace velisto::shopserver

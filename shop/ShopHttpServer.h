@@ -1,0 +1,64 @@
+#pragma once
+// The shop's HTTP side: Boost.Beast over Asio on 127.0.0.1. One event loop
+// (on a thread or two) accepts, reads and writes every connection, each
+// connection on a strand of its own; each complete request
+// goes to the shop service in its lane (ShopLane): the typeface pictures on
+// a few rendering threads, the orders and carts on the one store thread, the
+// rest at once on the event loop. No client can hold the others: a request
+// has a whole-request deadline from its connection's accept, and its request
+// line and header fields are bounded as well as its body.
+#include "shop/ShopService.h"
+
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace velisto::shopserver {
+
+struct HttpLimits {
+    // The request line and the header fields together, and their number.
+    std::uint32_t headerBytes = 64 * 1024;
+    std::size_t headerFields = 100;
+    // The request body: an order for the largest raster (520 x 520) is about
+    // 274 KB form-encoded.
+    std::uint64_t bodyBytes = 1 << 20;
+    // From the connection's accept to the request's last byte.
+    std::chrono::milliseconds requestDeadline{10000};
+    // For the answer to be taken by the client.
+    std::chrono::milliseconds replyDeadline{10000};
+    // After a refusal sent before the request was read whole, what the client
+    // still sends is read and dropped for this long (at most lingerBytes), so
+    // that it sees the refusal rather than a reset connection.
+    std::chrono::milliseconds lingerTime{2000};
+    std::uint64_t lingerBytes = 4 << 20;
+    int listenBacklog = 512;
+    // Threads of the event loop (each connection keeps to one strand) and of
+    // the typeface rendering.
+    int loopThreads = 4;
+    int renderThreads = 2;
+};
+
+class ShopHttpServer {
+public:
+    using LogLine = std::function<void(const QString &)>;
+    ShopHttpServer(ShopService &service, HttpLimits limits, LogLine log);
+    ~ShopHttpServer();
+    ShopHttpServer(const ShopHttpServer &) = delete;
+    ShopHttpServer &operator=(const ShopHttpServer &) = delete;
+
+    // Listens on 127.0.0.1:port (0: a free port); the port, or 0 when it cannot.
+    quint16 listen(quint16 port);
+    // Serves on the calling thread (and loopThreads - 1 more) until stop().
+    void run();
+    void stop();
+
+    struct Impl; // the event loop, the lanes and the connections
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace velisto::shopserver

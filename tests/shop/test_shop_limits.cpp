@@ -1,0 +1,392 @@
+// velisto-shop as a real process against clients that try to hold it: big
+// or malformed headers, slow senders, many clients at once, and typeface
+// pictures under load beside the answers that need no font.
+#include "net/BlockingHttpClient.h"
+#include "net/ShopAddress.h"
+#include "tests/shop/ShopChecks.h"
+#include "tests/support/LocalShop.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkReply>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace velisto::net;
+using velisto::test::rawExchange;
+using velisto::test::RawReply;
+
+namespace {
+
+class ShopLimits : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        shop = new velisto::test::LocalShop;
+        ASSERT_TRUE(shop->start()) << shop->log.constData();
+        port = quint16(shop->host.section(QLatin1Char(':'), 1).toUInt());
+    }
+    static void TearDownTestSuite()
+    {
+        delete shop;
+        shop = nullptr;
+    }
+
+    static QUrl url(const QString &pathAndQuery) { return QUrl(shopUrl(shop->host, pathAndQuery)); }
+
+    // The server's resident memory in kB.
+    static qint64 residentKb()
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(shop->process.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').first().toLongLong();
+        return -1;
+    }
+
+    static inline velisto::test::LocalShop *shop = nullptr;
+    static inline quint16 port = 0;
+};
+
+QByteArray fields(int count, int valueBytes)
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += "X-Field-" + QByteArray::number(i) + ": " + QByteArray(valueBytes, 'a') + "\r\n";
+    return out;
+}
+
+// The request line and the header fields together are bounded at 64 KB and
+// 100 fields, and a malformed length is refused: each at once, on reading
+// the header, never after a time-out.
+TEST_F(ShopLimits, HeaderBoundsAndMalformedLengthsAreRefusedAtOnce)
+{
+    const QByteArray get = "GET /upload/inzai2.php HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    const QByteArray post = "POST /upload/strtoimg2.php HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    struct Case {
+        const char *name;
+        QByteArray request;
+        int status;
+    };
+    const Case cases[] = {
+        {"100 KB in 1000 fields", get + fields(1000, 90) + "\r\n", 431},
+        {"one field of 100 KB", get + "X-Long: " + QByteArray(100 * 1024, 'a') + "\r\n\r\n", 431},
+        {"101 fields with Host", get + fields(100, 1) + "\r\n", 431},
+        {"100 fields with Host", get + fields(99, 1) + "\r\n", 200},
+        {"a header just under 64 KB", get + fields(60, 1000) + "\r\n", 200},
+        {"Content-Length -5", post + "Content-Length: -5\r\n\r\n", 400},
+        {"Content-Length not a number", post + "Content-Length: 12a\r\n\r\nsize=ka24", 400},
+        {"two different Content-Lengths", post + "Content-Length: 3\r\nContent-Length: 4\r\n\r\nabcd", 400},
+        {"no request line", "hello\r\n\r\n", 400},
+    };
+    for (const Case &c : cases) {
+        const RawReply r = rawExchange(port, c.request);
+        EXPECT_EQ(r.status(), c.status) << c.name << ": " << r.bytes.left(200).constData();
+        EXPECT_LT(r.elapsedMs, 2000) << c.name;
+        if (c.status != 200)
+            EXPECT_TRUE(r.bytes.endsWith("\n")) << c.name << ": a refusal carries its reason";
+    }
+}
+
+// Clients pushing megabytes of header lines are refused after the bound and
+// read no further than a short drain; the server's memory stays near idle.
+TEST_F(ShopLimits, HugeHeadersLeaveMemoryNearIdle)
+{
+    BlockingHttpClient client;
+    ASSERT_TRUE(client.get(url(QStringLiteral("upload/inzai2.php")), {}).isSuccess());
+    const qint64 idleKb = residentKb();
+    ASSERT_GT(idleKb, 0);
+
+    constexpr int kClients = 4;
+    constexpr qint64 kOffered = qint64(64) << 20; // each would send 64 MB of header lines
+    const QByteArray chunk = fields(640, 90); // about 64 KB
+    struct Pusher {
+        std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
+        qint64 sent = 0;
+        QByteArray reply;
+        bool done = false;
+    };
+    std::vector<Pusher> pushers(kClients);
+    QEventLoop loop;
+    int finished = 0;
+    const auto finish = [&](Pusher &p) {
+        if (p.done)
+            return;
+        p.done = true;
+        if (++finished == kClients)
+            loop.quit();
+    };
+    for (Pusher &p : pushers) {
+        QTcpSocket *s = p.socket.get();
+        const auto push = [&p, s, &chunk] {
+            // Keep a little in flight only: the test holds no megabytes either.
+            while (!p.done && p.sent < kOffered && s->bytesToWrite() < 2 * chunk.size()) {
+                s->write(p.sent == 0 ? "GET /upload/inzai2.php HTTP/1.1\r\nHost: 127.0.0.1\r\n" + chunk : chunk);
+                p.sent += chunk.size();
+            }
+        };
+        QObject::connect(s, &QTcpSocket::connected, s, push);
+        QObject::connect(s, &QTcpSocket::bytesWritten, s, push);
+        QObject::connect(s, &QTcpSocket::readyRead, s, [&p, s] { p.reply += s->readAll(); });
+        QObject::connect(s, &QTcpSocket::disconnected, s, [&p, s, &finish] {
+            p.reply += s->readAll();
+            finish(p);
+        });
+        QObject::connect(s, &QTcpSocket::errorOccurred, s, [&p, s, &finish] {
+            p.reply += s->readAll();
+            finish(p);
+        });
+        s->connectToHost(QHostAddress::LocalHost, port);
+    }
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit); // the bound of the whole exchange
+    loop.exec();
+
+    EXPECT_EQ(finished, kClients) << "every connection was ended by the server";
+    for (const Pusher &p : pushers) {
+        EXPECT_LT(p.sent, kOffered / 2) << "the server stopped reading";
+        EXPECT_TRUE(p.reply.startsWith("HTTP/1.1 431")) << p.reply.left(100).constData();
+    }
+    const qint64 afterKb = residentKb();
+    EXPECT_LT(afterKb, idleKb + 8 * 1024) << "idle " << idleKb << " kB, after " << afterKb << " kB";
+    EXPECT_TRUE(client.get(url(QStringLiteral("upload/inzai2.php")), {}).isSuccess());
+}
+
+// Sixteen clients sending their request a byte at a time do not keep a
+// normal client from being served in well under a second, and each of them
+// is closed at the whole-request deadline (10 s from its accept) although it
+// never stops sending.
+TEST_F(ShopLimits, SlowSendersNeitherHoldTheServerNorStayPastTheDeadline)
+{
+    constexpr int kSlow = 16;
+    struct Slow {
+        std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
+        QElapsedTimer since;
+        qint64 closedAfterMs = -1;
+        QByteArray reply;
+    };
+    std::vector<Slow> slow(kSlow);
+    for (Slow &s : slow) {
+        s.socket->connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(s.socket->waitForConnected(5000));
+        s.since.start();
+        // A header that goes on and on.
+        s.socket->write("GET /upload/inzai2.php HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ");
+        QObject::connect(s.socket.get(), &QTcpSocket::disconnected, s.socket.get(), [&s] {
+            s.closedAfterMs = s.since.elapsed();
+            s.reply += s.socket->readAll();
+        });
+    }
+    // A byte from each, twice a second.
+    QTimer drip;
+    QObject::connect(&drip, &QTimer::timeout, &drip, [&] {
+        for (Slow &s : slow)
+            if (s.socket->state() == QAbstractSocket::ConnectedState)
+                s.socket->write("a");
+    });
+    drip.start(500);
+
+    // While they drip, a normal client is served again and again.
+    BlockingHttpClient client;
+    QElapsedTimer window;
+    window.start();
+    int served = 0;
+    qint64 slowest = 0;
+    while (window.elapsed() < 4000) {
+        QElapsedTimer one;
+        one.start();
+        const HttpResult r = client.get(url(QStringLiteral("upload/inzai2.php")), {});
+        slowest = std::max(slowest, one.elapsed());
+        ASSERT_TRUE(r.isSuccess()) << r.errorText.toStdString();
+        ++served;
+        // The next one after the next drip.
+        QEventLoop wait;
+        QObject::connect(&drip, &QTimer::timeout, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    EXPECT_GE(served, 4);
+    EXPECT_LT(slowest, 1000) << "the slowest of " << served << " normal requests";
+
+    // They were still open then, and every one is closed at its deadline.
+    QDeadlineTimer deadline(30000);
+    const auto allClosed = [&] {
+        return std::all_of(slow.begin(), slow.end(), [](const Slow &s) { return s.closedAfterMs >= 0; });
+    };
+    while (!allClosed() && !deadline.hasExpired()) {
+        QEventLoop wait;
+        QTimer::singleShot(200, &wait, &QEventLoop::quit);
+        for (Slow &s : slow)
+            QObject::connect(s.socket.get(), &QTcpSocket::disconnected, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    drip.stop();
+    for (const Slow &s : slow) {
+        EXPECT_GE(s.closedAfterMs, 9000) << "closed before the deadline";
+        EXPECT_LT(s.closedAfterMs, 20000) << "still open past the deadline";
+        EXPECT_FALSE(s.reply.contains(" 200 ")) << s.reply.constData();
+    }
+}
+
+// Fifty clients at once, each asking again as soon as it has its answer, for
+// a few seconds (at most 150 requests each): every connection is taken at once (a dropped connection
+// attempt would be retried by the client only after a second) and answered.
+TEST_F(ShopLimits, FiftyClientsAtOnceAreAllServed)
+{
+    constexpr int kClients = 50;
+    struct Client {
+        std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
+        QElapsedTimer connecting;
+        QByteArray reply;
+        bool connected = false;
+        int asked = 0;
+    };
+    std::vector<Client> clients(kClients);
+    QElapsedTimer window;
+    window.start();
+    int answered = 0, failed = 0, running = 0;
+    qint64 slowestConnect = 0;
+    QStringList failures;
+    QEventLoop loop;
+
+    std::function<void(Client &)> ask = [&](Client &c) {
+        c.reply.clear();
+        c.connected = false;
+        ++c.asked;
+        c.connecting.start();
+        ++running;
+        c.socket->connectToHost(QHostAddress::LocalHost, port);
+    };
+    for (Client &c : clients) {
+        QTcpSocket *s = c.socket.get();
+        QObject::connect(s, &QTcpSocket::connected, s, [&c, s, &slowestConnect] {
+            c.connected = true;
+            slowestConnect = std::max(slowestConnect, c.connecting.elapsed());
+            s->write("GET /upload/inzai2.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        });
+        QObject::connect(s, &QTcpSocket::readyRead, s, [&c, s] { c.reply += s->readAll(); });
+        QObject::connect(s, &QTcpSocket::errorOccurred, s, [&, s](QAbstractSocket::SocketError e) {
+            if (e != QAbstractSocket::RemoteHostClosedError)
+                failures << s->errorString();
+            if (!c.connected) { // refused: no disconnected signal follows
+                --running;
+                ++failed;
+                if (running == 0)
+                    loop.quit();
+            }
+        });
+        QObject::connect(s, &QTcpSocket::disconnected, s, [&, s] {
+            c.reply += s->readAll();
+            --running;
+            if (c.reply.startsWith("HTTP/1.1 200 ") && c.reply.contains("\r\n\r\n"))
+                ++answered;
+            else
+                ++failed;
+            if (window.elapsed() < 3000 && c.asked < 150)
+                QTimer::singleShot(0, s, [&] { ask(c); });
+            else if (running == 0)
+                loop.quit();
+        });
+    }
+    for (Client &c : clients)
+        ask(c);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit); // the bound of the whole run
+    loop.exec();
+
+    EXPECT_EQ(running, 0);
+    EXPECT_EQ(failed, 0);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("; ")).toStdString();
+    EXPECT_GE(answered, kClients);
+    EXPECT_LT(slowestConnect, 1000) << "a connection attempt waited for a retry";
+}
+
+// While typeface pictures of the largest size are asked for without pause
+// by several clients, the material list, a fragment, an explanation and the
+// cart are still answered in well under a second each.
+TEST_F(ShopLimits, AnswersWithoutFontsDoNotWaitBehindTypefaces)
+{
+    // Three managers of six connections each: eighteen pictures asked at a time.
+    std::vector<std::unique_ptr<QNetworkAccessManager>> pictureClients;
+    for (int i = 0; i < 3; ++i)
+        pictureClients.push_back(std::make_unique<QNetworkAccessManager>());
+    int picturesServed = 0;
+    qint64 pictureMsTotal = 0;
+    bool stop = false;
+    const QUrl pictureUrl = url(QStringLiteral("syotaiimagekaku2.php?sei=%E9%88%B4%E6%9C%A8&mei=%E4%B8%80%E9%83%8E"
+                                               "&muki=tate&syotai=g&size=480"));
+    std::function<void(QNetworkAccessManager *)> askPicture = [&](QNetworkAccessManager *m) {
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+        QNetworkReply *reply = m->get(QNetworkRequest(pictureUrl));
+        QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply, m, clock] {
+            if (reply->error() == QNetworkReply::NoError) {
+                ++picturesServed;
+                pictureMsTotal += clock->elapsed();
+            }
+            reply->deleteLater();
+            if (!stop)
+                askPicture(m);
+        });
+    };
+    for (auto &m : pictureClients)
+        for (int i = 0; i < 6; ++i)
+            askPicture(m.get());
+
+    BlockingHttpClient client;
+    const QString quick[] = {QStringLiteral("upload/inzai2.php"), QStringLiteral("upload/inzai2.php?size=ka15"),
+                             QStringLiteral("upload/inzai2.php?sozai=aka"), QStringLiteral("acart/setcook.cgi")};
+    // Wait for the first pictures, so that rendering is surely under way.
+    QDeadlineTimer firstPicture(60000);
+    while (picturesServed < 18 && !firstPicture.hasExpired()) {
+        QEventLoop wait;
+        QTimer::singleShot(50, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    ASSERT_GE(picturesServed, 18);
+    const int picturesBefore = picturesServed;
+    const qint64 pictureMsBefore = pictureMsTotal;
+    qint64 slowest = 0;
+    int served = 0;
+    QElapsedTimer window;
+    window.start();
+    while (window.elapsed() < 3000)
+        for (const QString &path : quick) {
+            QElapsedTimer one;
+            one.start();
+            const HttpResult r = client.get(url(path), {});
+            slowest = std::max(slowest, one.elapsed());
+            EXPECT_TRUE(r.isSuccess()) << path.toStdString();
+            ++served;
+        }
+    const int picturesDuring = picturesServed - picturesBefore;
+    const qint64 meanPictureMs = picturesDuring > 0 ? (pictureMsTotal - pictureMsBefore) / picturesDuring : 0;
+    stop = true;
+    // A picture waits its turn among eighteen; an answer without a font
+    // waits for none of them.
+    EXPECT_GT(picturesDuring, 0);
+    EXPECT_LT(slowest, 1000) << "the slowest of " << served << " answers";
+    EXPECT_LT(slowest * 4, meanPictureMs) << "the slowest of " << served << " answers took " << slowest
+                                          << " ms, a picture " << meanPictureMs << " ms on average";
+    // Let the last picture requests end before the managers go.
+    QDeadlineTimer drain(60000);
+    const auto pending = [&] {
+        return std::any_of(pictureClients.begin(), pictureClients.end(), [](const auto &m) {
+            return !m->template findChildren<QNetworkReply *>().isEmpty();
+        });
+    };
+    while (pending() && !drain.hasExpired()) {
+        QEventLoop wait;
+        QTimer::singleShot(50, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+}
+
+} // namespace
