@@ -46,7 +46,7 @@ QString engraverDevice()
     ensureApp();
     static QProcess *process = [] {
         auto *p = new QProcess;
-        p->start(QStringLiteral(VELISTO_ENGRAVER_EXE), {});
+        p->start(QStringLiteral(VELISTO_ENGRAVER_EXE), {"--time-scale", "0", "--homing-time", "0"});
         p->waitForStarted(10000);
         while (!p->canReadLine() && p->waitForReadyRead(5000)) {
         }

@@ -1,21 +1,36 @@
 // velisto-engraver: an engraving machine for trying the whole road without
 // one. It opens a pseudo-terminal, prints the path of its device on the first
-// line of its output and answers the lines it receives there.
+// line of its output and behaves there as a GRBL 1.1 controller does.
 //
-//   velisto-engraver [--motion-time [SCALE]] [--record FILE] [--path FILE]
-//                    [--drop-after N] [--travel X,Y,Z]
+//   velisto-engraver [--time-scale F] [--motion-time [F]] [--homing-time S]
+//                    [--homing-off] [--fresh-eeprom] [--boot-time S]
+//                    [--record FILE] [--path FILE] [--drop-after N]
+//                    [--travel X,Y,Z]
 //
-//   --motion-time  moves take their time at the feed rate (times SCALE,
-//                  default 1); without it every move is done at once
-//   --record FILE  every line received, in order ("<0x18>" for the stop byte)
-//   --path FILE    every move the tool made: "G0|G1 X Y Z" in work millimetres
-//   --drop-after N the link drops after answering N lines (the machine
-//                  switched off)
-//   --travel X,Y,Z soft limits around home in millimetres (default 150,150,40)
+//   --time-scale F   every machine time (moves, dwell) times F (default 1:
+//                    moves take their time at their rates with acceleration);
+//                    0: moves end at once, the planner still fills and empties
+//   --motion-time [F] the same as --time-scale F (F default 1)
+//   --homing-time S  seconds the "$H" cycle takes (default 3; not scaled)
+//   --homing-off     homing turned off ($22=0): "$H" answers "error:5"
+//   --fresh-eeprom   the first start prints "error:7" and the settings
+//   --boot-time S    a USB controller: it resets when the device is opened
+//                    and prints its start-up line S seconds later (what
+//                    arrives meanwhile is lost); without it nothing is printed
+//                    when the device opens (as over Bluetooth)
+//   --record FILE    every line the machine took in, in order ("<0x18>" for
+//                    the stop byte)
+//   --path FILE      every move the tool made: "G0|G1 X Y Z" in work millimetres
+//   --drop-after N   the link drops after answering N lines (the machine
+//                    switched off)
+//   --travel X,Y,Z   travel of the axes in millimetres (default 150,150,40):
+//                    machine coordinates lie from minus the travel to 0
 #include "engraver/Machine.h"
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +38,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/inotify.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -31,175 +47,173 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 int g_master = -1;
-FILE *g_record = nullptr;
-FILE *g_path = nullptr;
-std::string g_input;    // bytes received and not yet handled
-bool g_reset = false;   // a stop byte arrived during a move
+const Clock::time_point g_start = Clock::now();
 
+double now() { return std::chrono::duration<double>(Clock::now() - g_start).count(); }
+
+// Writes what the machine said. A reader that does not read for long loses
+// the rest, as a serial line would.
 void writeAll(const std::string &s)
 {
     size_t done = 0;
-    while (done < s.size()) {
+    int waits = 0;
+    while (done < s.size() && waits < 50) {
         const ssize_t n = ::write(g_master, s.data() + done, s.size() - done);
         if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN) {
-                pollfd p{g_master, POLLOUT, 0};
-                ::poll(&p, 1, 100);
+            if (errno == EINTR)
                 continue;
-            }
-            return;
+            if (errno != EAGAIN)
+                return;
+            pollfd p{g_master, POLLOUT, 0};
+            ::poll(&p, 1, 100);
+            ++waits;
+            continue;
         }
         done += size_t(n);
     }
 }
 
-void reply(const std::vector<std::string> &lines)
+bool number(const char *text, double &value)
 {
-    std::string out;
-    for (const std::string &l : lines)
-        out += l + "\r\n";
-    writeAll(out);
+    char *end = nullptr;
+    value = std::strtod(text, &end);
+    return end != text && *end == 0 && std::isfinite(value);
 }
 
-// Reads what arrived within timeoutMs into g_input; a stop byte is taken at
-// once. Returns false when the other side is gone for good.
-bool readInput(int timeoutMs)
+int usage(const std::string &what)
 {
-    pollfd p{g_master, POLLIN, 0};
-    const int r = ::poll(&p, 1, timeoutMs);
-    if (r <= 0)
-        return true;
-    char buf[4096];
-    const ssize_t n = ::read(g_master, buf, sizeof buf);
-    if (n < 0) {
-        // EIO: no process holds the device open; wait for the next one.
-        if (errno == EIO)
-            ::usleep(20000);
-        return errno == EIO || errno == EINTR || errno == EAGAIN;
-    }
-    for (ssize_t i = 0; i < n; ++i) {
-        if (buf[i] == 0x18) {
-            g_reset = true;
-            g_input.push_back(buf[i]);
-        } else {
-            g_input.push_back(buf[i]);
-        }
-    }
-    return true;
-}
-
-void record(const std::string &line)
-{
-    if (!g_record)
-        return;
-    std::fputs(line.c_str(), g_record);
-    std::fputc('\n', g_record);
-    std::fflush(g_record);
+    std::fprintf(stderr, "velisto-engraver: %s\n", what.c_str());
+    return 2;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    double timeScale = 0;
+    engraver::MachineOptions options;
+    double bootSeconds = -1;
+    bool freshEeprom = false;
     long dropAfter = -1;
-    engraver::Machine machine;
+    FILE *record = nullptr;
+    FILE *path = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc && argv[i + 1][0] != '-';
-        if (a == "--motion-time") {
-            timeScale = hasValue ? std::atof(argv[++i]) : 1.0;
+        double v = 0;
+        if (a == "--time-scale" || a == "--motion-time") {
+            if (hasValue) {
+                if (!number(argv[++i], v) || v < 0)
+                    return usage(a + " needs a number of 0 or more");
+                options.timeScale = v;
+            } else if (a == "--motion-time") {
+                options.timeScale = 1;
+            } else {
+                return usage(a + " needs a number");
+            }
+        } else if (a == "--homing-time" && hasValue) {
+            if (!number(argv[++i], v) || v < 0)
+                return usage(a + " needs seconds");
+            options.homingSeconds = v;
+        } else if (a == "--homing-off") {
+            options.homing = false;
+        } else if (a == "--fresh-eeprom") {
+            freshEeprom = true;
+        } else if (a == "--boot-time" && hasValue) {
+            if (!number(argv[++i], v) || v < 0)
+                return usage(a + " needs seconds");
+            bootSeconds = v;
         } else if (a == "--record" && hasValue) {
-            g_record = std::fopen(argv[++i], "w");
+            record = std::fopen(argv[++i], "w");
         } else if (a == "--path" && hasValue) {
-            g_path = std::fopen(argv[++i], "w");
+            path = std::fopen(argv[++i], "w");
         } else if (a == "--drop-after" && hasValue) {
             dropAfter = std::atol(argv[++i]);
         } else if (a == "--travel" && hasValue) {
-            std::sscanf(argv[++i], "%lf,%lf,%lf", &machine.travel[0], &machine.travel[1], &machine.travel[2]);
+            if (std::sscanf(argv[++i], "%lf,%lf,%lf", &options.travel[0], &options.travel[1], &options.travel[2]) != 3)
+                return usage(a + " needs X,Y,Z");
         } else {
-            std::fprintf(stderr, "velisto-engraver: unknown option %s\n", a.c_str());
-            return 2;
+            return usage("unknown option " + a);
         }
     }
     std::signal(SIGPIPE, SIG_IGN);
 
-    g_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    g_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (g_master < 0 || ::grantpt(g_master) != 0 || ::unlockpt(g_master) != 0) {
         std::perror("velisto-engraver: pseudo-terminal");
         return 1;
     }
-    const char *slaveName = ::ptsname(g_master);
+    const std::string slaveName = ::ptsname(g_master);
     // Raw bytes on the device side, and the device kept open here so that a
     // program may close and open it again.
-    const int slave = ::open(slaveName, O_RDWR | O_NOCTTY);
+    const int slave = ::open(slaveName.c_str(), O_RDWR | O_NOCTTY);
     if (slave >= 0) {
         termios t{};
         ::tcgetattr(slave, &t);
         ::cfmakeraw(&t);
         ::tcsetattr(slave, TCSANOW, &t);
     }
-    std::printf("%s\n", slaveName);
+    // Each open of the device is seen: a new program on the line finds no
+    // old output waiting, and a USB controller resets.
+    const int opens = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (opens >= 0)
+        ::inotify_add_watch(opens, slaveName.c_str(), IN_OPEN);
+    std::printf("%s\n", slaveName.c_str());
     std::fflush(stdout);
 
-    long answered = 0;
-    std::string line;
+    engraver::Machine machine(options);
+    machine.answerLimit = dropAfter;
+    machine.onRecord = [&](const std::string &line) {
+        if (!record)
+            return;
+        std::fputs(line.c_str(), record);
+        std::fputc('\n', record);
+        std::fflush(record);
+    };
+    machine.onMove = [&](const engraver::Move &m) {
+        if (!path)
+            return;
+        std::fprintf(path, "%s %.3f %.3f %.3f\n", m.rapid ? "G0" : "G1", m.x, m.y, m.z);
+        std::fflush(path);
+    };
+
     for (;;) {
-        if (g_input.empty() && !readInput(1000))
-            break;
-        while (!g_input.empty()) {
-            const char c = g_input.front();
-            g_input.erase(0, 1);
-            if (c == 0x18) {
-                g_reset = false;
-                line.clear();
-                record("<0x18>");
-                reply(machine.reset(false));
-                continue;
-            }
-            if (c != '\r' && c != '\n') {
-                line.push_back(c);
-                continue;
-            }
-            if (line.empty())
-                continue;
-            record(line);
-            bool cut = false;
-            const auto onMove = [&](const engraver::Move &m) {
-                if (g_path) {
-                    std::fprintf(g_path, "%s %.3f %.3f %.3f\n", m.rapid ? "G0" : "G1", m.x, m.y, m.z);
-                    std::fflush(g_path);
+        const double next = machine.nextEvent() - now();
+        const int waitMs = next > 1.0 ? 1000 : next <= 0 ? 0 : int(std::ceil(next * 1000));
+        pollfd p[2] = {{g_master, POLLIN, 0}, {opens, POLLIN, 0}};
+        ::poll(p, opens >= 0 ? 2 : 1, waitMs);
+        // Opens first: they came before whatever the new program sends.
+        if (opens >= 0) {
+            alignas(inotify_event) char events[4096];
+            ssize_t n;
+            while ((n = ::read(opens, events, sizeof events)) > 0) {
+                for (ssize_t k = 0; k < n;) {
+                    const auto *e = reinterpret_cast<const inotify_event *>(events + k);
+                    if (e->mask & IN_OPEN) {
+                        if (slave >= 0)
+                            ::tcflush(slave, TCIFLUSH);
+                        machine.opened(now(), bootSeconds, freshEeprom);
+                    }
+                    k += ssize_t(sizeof(inotify_event) + e->len);
                 }
-                if (timeScale <= 0)
-                    return true;
-                const auto end = Clock::now() + std::chrono::duration<double>(m.seconds * timeScale);
-                while (Clock::now() < end && !g_reset) {
-                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-                    readInput(int(std::max<long long>(1, left.count())));
-                }
-                cut = g_reset;
-                return !cut;
-            };
-            std::vector<std::string> out = machine.line(line, onMove);
-            line.clear();
-            if (cut) {
-                // The stop byte in the input ends the move; the reset answers.
-                const size_t stop = g_input.find(char(0x18));
-                g_input.erase(0, stop == std::string::npos ? g_input.size() : stop + 1);
-                g_reset = false;
-                record("<0x18>");
-                reply(machine.reset(true));
-                continue;
-            }
-            reply(out);
-            if (dropAfter >= 0 && ++answered >= dropAfter) {
-                // Switched off: the device goes away under the program.
-                ::close(g_master);
-                if (slave >= 0)
-                    ::close(slave);
-                return 0;
             }
         }
+        machine.advance(now());
+        char buf[4096];
+        const ssize_t n = ::read(g_master, buf, sizeof buf);
+        if (n > 0) {
+            const double t = now();
+            for (ssize_t i = 0; i < n; ++i)
+                machine.receive(static_cast<unsigned char>(buf[i]), t);
+        } else if (n < 0 && errno == EIO) {
+            ::usleep(20000); // nobody holds the device open
+        }
+        writeAll(machine.takeOutput());
+        if (machine.switchedOff()) {
+            // Switched off: the device goes away under the program.
+            ::close(g_master);
+            if (slave >= 0)
+                ::close(slave);
+            return 0;
+        }
     }
-    return 0;
 }

@@ -213,9 +213,14 @@ private:
 class LocalEngraver {
 public:
     // Starts velisto-engraver with the options; false when no path came.
+    // Moves and homing are instant unless the options time them.
     bool start(QStringList options = {})
     {
         ensureGuiApp();
+        if (!options.contains(QStringLiteral("--time-scale")) && !options.contains(QStringLiteral("--motion-time")))
+            options << QStringLiteral("--time-scale") << QStringLiteral("0");
+        if (!options.contains(QStringLiteral("--homing-time")))
+            options << QStringLiteral("--homing-time") << QStringLiteral("0");
         options << QStringLiteral("--record") << recordPath() << QStringLiteral("--path") << pathPath();
         process.setProgram(QStringLiteral(VELISTO_ENGRAVER_EXE));
         process.setArguments(options);

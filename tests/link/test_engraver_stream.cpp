@@ -115,6 +115,7 @@ TEST_F(OverPty, AWholeProgramIsStreamedAndEveryLineAnsweredOk)
 TEST_F(OverPty, AMoveOutsideTheTravelStopsTheStreamAtItsAlarm)
 {
     start();
+    // Homed: X at -149, Z at -1 in machine millimetres; X500 lies beyond 0.
     s.hooks.program = [] { return QStringList{"G0 Z-1", "G0 X500", "G0 X0", "M5"}; };
     run(&EngraverSession::Button6Click);
     ASSERT_EQ(platform.messages.size(), 1);

@@ -76,6 +76,9 @@ TEST_F(EngraverWindow, MakeCodeConnectPreviewEngraveAndStop)
     QTest::mouseClick(w->ui->Button11, Qt::LeftButton); // プレビュー
     EXPECT_TRUE(w->ui->Label4->text().startsWith("彫刻時間：")) << w->ui->Label4->text().toStdString();
     EXPECT_FALSE(w->ui->Edit41->text().isEmpty());
+    // The program's heights are above home: the work origin is set first.
+    QTest::mouseClick(w->ui->Button4, Qt::LeftButton); // 印材取り付け
+    ASSERT_EQ(w->ui->Button4->text(), "刃UP");
 
     // 停止 while the program streams: the click is handled in the stream's
     // pauses, the stop byte goes out at once and no further line is sent.
@@ -107,7 +110,8 @@ TEST_F(EngraverWindow, MakeCodeConnectPreviewEngraveAndStop)
     const QStringList received = engraver.received();
     ASSERT_FALSE(received.isEmpty());
     EXPECT_EQ(received.last(), "<0x18>");
-    const QStringList sentLines = received.mid(2, received.size() - 3); // after "$$", "$H"; before the stop
+    // After "$$", "$H" and the mount's four lines; before the stop.
+    const QStringList sentLines = received.mid(6, received.size() - 7);
     ASSERT_GT(sentLines.size(), 0);
     EXPECT_LT(sentLines.size(), program.size());
     EXPECT_EQ(sentLines.join('\n').toStdString(), program.mid(0, sentLines.size()).join('\n').toStdString());
