@@ -93,6 +93,8 @@ QString replyMeaning(const QString &reply, const QString &line)
             return meaning + QStringLiteral("この画面で使うには、彫刻機のホーミングを有効（$22=1）にしてください。");
         if (n == 9)
             return meaning + QStringLiteral("「機械原点」を押して原点復帰してください。");
+        if (n == 8)
+            return meaning + QStringLiteral("彫刻機の動きが終わってから、もう一度押してください。");
         return meaning + QStringLiteral("彫刻プログラムか入力した値を見直してください。");
     }
     if (reply.startsWith(QLatin1String(machine::kReplyAlarmPrefix))) {
