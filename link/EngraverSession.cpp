@@ -933,6 +933,8 @@ void EngraverSession::Button8Click()
     if (!ASocket)
         return;
     const bool wasStreaming = streaming_;
+    // A stop during the lift after an error keeps that error's message.
+    const QString refused = job_ == Job::Lift && streaming_ ? liftMessage_ : QString();
     if (wait_ == Wait::Reply)
         Memo2 << flight_.text;
     stopTimers();
@@ -945,10 +947,14 @@ void EngraverSession::Button8Click()
     // it was moving, an "ok" for a waiting line, the start-up line, the
     // unlock message) are read before anything else is sent.
     try {
-        resetMachine(Log::Replies, [this, wasStreaming] {
+        resetMachine(Log::Replies, [this, wasStreaming, refused] {
             const QString next = needsHoming_ ? QStringLiteral("停止しました。彫刻機は動作中に止められたため位置が"
                                                                "保証されません。次は「機械原点」を押してください。")
                                               : QString();
+            if (!refused.isEmpty()) {
+                endJob(refused + QStringLiteral("\n刃を上げて主軸を止める途中で「停止」が押されました。") + next);
+                return;
+            }
             if (wasStreaming) {
                 endJob(next, true);
                 return;

@@ -370,6 +370,19 @@ INSTANTIATE_TEST_SUITE_P(EngraverWindow, StartUpOutput,
                          ::testing::Values(std::pair{"--boot-time 1", "CR -> Grbl 1.1h ['$' for help]"},
                                            std::pair{"--fresh-eeprom", "CR -> error:7"}));
 
+// A machine with homing turned off answers "$H" with "error:5": the message
+// says that this window needs it on.
+TEST_F(EngraverWindow, AMachineWithHomingOffIsToldApart)
+{
+    startEngraver({"--homing-off"});
+    clickAndSettle(w->ui->Button12);
+    ASSERT_EQ(platform.messages.size(), 1);
+    EXPECT_TRUE(platform.messages[0].contains("\"error:5\" を返したため、送信を止めました（1 行目: $H）")) << messages();
+    EXPECT_TRUE(platform.messages[0].contains("ホーミング）が設定で無効")) << messages();
+    EXPECT_TRUE(platform.messages[0].contains("ホーミングを有効（$22=1）にしてください")) << messages();
+    EXPECT_EQ(engraver.received(), (QStringList{"$$", "$H"}));
+}
+
 TEST_F(EngraverWindow, TheConnectIsBusyFromItsFirstStep)
 {
     startEngraver();
