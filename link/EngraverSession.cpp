@@ -465,6 +465,14 @@ void EngraverSession::onArrival()
         inArrival_ = false;
         linkDropped(e.text());
         return;
+    } catch (const std::exception &e) {
+        // Nothing may cross the event loop: what runs ends, with the text.
+        inArrival_ = false;
+        if (connecting_ && !streaming_)
+            failConnect(errorText(e));
+        else
+            endJob(errorText(e));
+        return;
     }
     inArrival_ = false;
 }

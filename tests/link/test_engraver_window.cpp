@@ -368,7 +368,8 @@ TEST_P(StartUpOutput, ConnectsInStep)
 
 INSTANTIATE_TEST_SUITE_P(EngraverWindow, StartUpOutput,
                          ::testing::Values(std::pair{"--boot-time 1", "CR -> Grbl 1.1h ['$' for help]"},
-                                           std::pair{"--fresh-eeprom", "CR -> error:7"}));
+                                           std::pair{"--fresh-eeprom", "CR -> error:7"}),
+                         [](const auto &i) { return std::string(i.index == 0 ? "Booting" : "FreshMemory"); });
 
 // A machine with homing turned off answers "$H" with "error:5": the message
 // says that this window needs it on.
