@@ -63,7 +63,19 @@ void Application::createForms()
 
     // Ordering: the material window reads and sets the editor's design size;
     // the order reads the chosen material and opens its page in the web page window.
-    Form_inzaiselect->setEditor(&Form2->core, [] { Form2->syncControls(); });
+    // "閉じる" sets the editor's size index, then has the editor bring the
+    // design to it, refresh the preview and run its close operation.
+    Form_inzaiselect->setEditor(
+        &Form2->core.design,
+        {[](int sizeIndex) { Form2->core.Panel7.ComboBox2 = sizeIndex; },
+         [] {
+             struct Sync {
+                 ~Sync() { Form2->syncControls(); }
+             } sync;
+             Form2->core.Button15Click();
+             Form2->core.preview();
+             Form2->core.Button16Click();
+         }});
     Form2->core.hooks.chosenMaterial = [] { return Form_inzaiselect->chosenMaterial(); };
     Form2->core.hooks.openOrderPage = [](const QUrl &page) { Form3->openPage(page); };
 

@@ -7,6 +7,9 @@
 
 #include <array>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velisto::bench {
 
@@ -15,10 +18,14 @@ struct Span {
     int y, first, last;
 };
 
-// Per pixel of each span: the byte planes `loads` read, the byte planes
-// `stores` written (and read first when ReadStores), the raster word read
-// (when ReadWord) and written. What
-// is written is folded from what was read, so nothing can be left out.
+// Per span, 32 or 16 pixels a turn: the byte planes `loads` read, the byte planes
+// `stores` written (and read first when ReadStores), the raster words read
+// (when ReadWord) and written. Each buffer is moved at its own width (16
+// bytes of a plane, 4 words of the raster a vector) and nothing converts
+// between the widths: the planes written are folded from the planes read,
+// the words from the words, so nothing can be left out and nothing is done
+// beyond the loads and stores themselves. That makes it the floor a routine
+// is measured against: a routine touches the same bytes and computes too.
 template <std::size_t L, std::size_t S, bool ReadWord, bool ReadStores = false>
 void traffic(const std::array<const std::uint8_t *, L> &loads, const std::array<std::uint8_t *, S> &stores,
              colour::Word *words, qsizetype stride, const std::vector<Span> &spans)
@@ -27,29 +34,50 @@ void traffic(const std::array<const std::uint8_t *, L> &loads, const std::array<
     for (const Span &sp : spans) {
         const std::size_t at = std::size_t(sp.y) * kPlaneSide + std::size_t(sp.first);
         const int n = sp.last - sp.first;
-        // Every buffer through its own restricted pointer, so the loop vectorises.
-        const std::uint8_t *__restrict l0 = L > 0 ? loads[0] + at : nullptr;
-        const std::uint8_t *__restrict l1 = L > 1 ? loads[1] + at : nullptr;
-        const std::uint8_t *__restrict l2 = L > 2 ? loads[2] + at : nullptr;
-        const std::uint8_t *__restrict l3 = L > 3 ? loads[3] + at : nullptr;
-        std::uint8_t *__restrict s0 = S > 0 ? stores[0] + at : nullptr;
-        std::uint8_t *__restrict s1 = S > 1 ? stores[1] + at : nullptr;
-        colour::Word *__restrict w = words + sp.y * stride + sp.first;
-        for (int x = 0; x < n; ++x) {
-            const colour::Word word = ReadWord ? w[x] : 0u;
-            std::uint8_t v = std::uint8_t(word >> 8);
-            if constexpr (L > 0) v ^= l0[x];
-            if constexpr (L > 1) v ^= l1[x];
-            if constexpr (L > 2) v ^= l2[x];
-            if constexpr (L > 3) v ^= l3[x];
-            if constexpr (ReadStores) { // the stored planes are read first
-                if constexpr (S > 0) s0[x] ^= v;
-                if constexpr (S > 1) s1[x] ^= v;
-            } else {
-                if constexpr (S > 0) s0[x] = v;
-                if constexpr (S > 1) s1[x] = v;
+        const std::uint8_t *l[4] = {};
+        for (std::size_t i = 0; i < L; ++i)
+            l[i] = loads[i] + at;
+        std::uint8_t *st[2] = {};
+        for (std::size_t i = 0; i < S; ++i)
+            st[i] = stores[i] + at;
+        colour::Word *w = words + sp.y * stride + sp.first;
+        const std::uint8_t seed = std::uint8_t(sp.y);
+        const colour::Word add = colour::Word(sp.y) << 8 | 1u;
+        int x = 0;
+#if defined(__SSE2__)
+        const __m128i seedBytes = _mm_set1_epi8(char(seed));
+        const __m128i addWords = _mm_set1_epi32(int(add));
+        // 32 pixels a turn where the row allows, then 16: each plane's two
+        // stores side by side, as the routines store them.
+        const auto turn = [&](int x0, int blocks) {
+            __m128i v[2];
+            for (int b = 0; b < blocks; ++b) {
+                v[b] = seedBytes;
+                for (std::size_t i = 0; i < L; ++i)
+                    v[b] = _mm_xor_si128(v[b], _mm_loadu_si128(reinterpret_cast<const __m128i *>(l[i] + x0 + 16 * b)));
             }
-            w[x] = word + v;
+            for (std::size_t i = 0; i < S; ++i)
+                for (int b = 0; b < blocks; ++b) {
+                    auto *out = reinterpret_cast<__m128i *>(st[i] + x0 + 16 * b);
+                    _mm_storeu_si128(out, ReadStores ? _mm_xor_si128(_mm_loadu_si128(out), v[b]) : v[b]);
+                }
+            for (int k = 0; k < 16 * blocks; k += 4) {
+                auto *word = reinterpret_cast<__m128i *>(w + x0 + k);
+                _mm_storeu_si128(word, ReadWord ? _mm_add_epi32(_mm_loadu_si128(word), addWords) : addWords);
+            }
+        };
+        for (; x + 32 <= n; x += 32)
+            turn(x, 2);
+        for (; x + 16 <= n; x += 16)
+            turn(x, 1);
+#endif
+        for (; x < n; ++x) {
+            std::uint8_t v = seed;
+            for (std::size_t i = 0; i < L; ++i)
+                v ^= l[i][x];
+            for (std::size_t i = 0; i < S; ++i)
+                st[i][x] = ReadStores ? std::uint8_t(st[i][x] ^ v) : v;
+            w[x] = ReadWord ? w[x] + add : add;
         }
     }
 }

@@ -42,7 +42,7 @@ QString EditorCore::selectedSizeLabel() const
 {
     const QStringList &labels = seal::sizeLabels();
     if (Panel7.ComboBox2 < 0 || Panel7.ComboBox2 >= labels.size())
-        throw VelistoError(QStringLiteral("No seal size is selected"));
+        throw VelistoError(QStringLiteral("印材のサイズが選ばれていません。"));
     return labels[Panel7.ComboBox2];
 }
 

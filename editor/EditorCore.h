@@ -233,6 +233,7 @@ private:
     enum class Arrow { Up, Down, Right, Left };
     void arrowPress(Arrow a);
     void mergeBeforeNewSelection();
+    void mergeBeforeOutline();
     void liftOutline();
     void drawOverlayLine(QPoint from, QPoint to, unsigned int argb);
     void drawMarker(QPoint p);
@@ -240,6 +241,9 @@ private:
     void pointSelection();
     void rectangleClick();
     void cornerClick(bool rounding);
+    // The zoom growth of a selection merged at the first click of a new
+    // outline, for the lift that closes that outline.
+    std::optional<QPoint> carriedZoom;
 
     void panStep();
     void penEnd();

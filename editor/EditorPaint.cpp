@@ -59,10 +59,12 @@ void EditorCore::radioChanged(Radio r, bool checked)
         preX = preY = -1;
         x00 = y00 = -1;
         CheckBox1 = false;
+        carriedZoom.reset(); // an outline left open lifts nothing
         break;
     case Radio::RadioButton10: // rectangle selection
         preX = preY = -1;
         x00 = y00 = -1;
+        carriedZoom.reset();
         break;
     case Radio::RadioButton13: // corner tools
     case Radio::RadioButton14:

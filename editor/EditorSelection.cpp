@@ -64,6 +64,7 @@ void EditorCore::drawMarker(QPoint p)
 
 void EditorCore::henkei_syokika()
 {
+    carriedZoom.reset();
     TransformState &t = design.transform;
     t.offx = t.offy = 0;
     t.wanX = t.wanY = 0;
@@ -90,6 +91,22 @@ void EditorCore::mergeBeforeNewSelection()
     Panel4Visible = false;
     design.transform.offx = design.transform.offy = 0;
     hooks.repaintPaintBox();
+}
+
+void EditorCore::mergeBeforeOutline()
+{
+    // The new selection's outline is drawn click by click and may never be
+    // closed: until it is, the phase has ended as "ＯＫ" ends it. The lift
+    // that closes the outline starts with the old zoom growth, as any lift
+    // made while a zoomed selection floats does.
+    if (!Panel4Visible)
+        return;
+    TransformState &t = design.transform;
+    const QPoint zoom(t.zmX, t.zmY);
+    mergeBeforeNewSelection();
+    t.zmX = t.zmY = 0;
+    CheckBox1 = false;
+    carriedZoom = zoom;
 }
 
 void EditorCore::arrowPress(Arrow a)
@@ -196,6 +213,10 @@ void EditorCore::designFileOpened(bool accepted)
 
 void EditorCore::liftOutline()
 {
+    if (carriedZoom) {
+        design.transform.zmX = carriedZoom->x();
+        design.transform.zmY = carriedZoom->y();
+    }
     MyClearner2(design);
     MyFloodFill2(design, 0, 0, true);
     bunkai(design);
@@ -212,7 +233,7 @@ void EditorCore::polygonClick(const ShiftState &st, bool alternate)
             checkRadio(Radio::RadioButton19);
         return;
     }
-    mergeBeforeNewSelection();
+    mergeBeforeOutline();
     if (preX > 0) {
         if (x00 == preX && y00 == preY)
             resetOverlay();
@@ -254,7 +275,7 @@ void EditorCore::pointSelection()
 
 void EditorCore::rectangleClick()
 {
-    mergeBeforeNewSelection();
+    mergeBeforeOutline();
     if (preX > 0) {
         resetOverlay();
         const QPoint a(preX, preY), b(preX, y1), c(x1, y1), d(x1, preY);

@@ -93,10 +93,10 @@ Machine::Machine(const MachineOptions &options)
     };
     for (int a = 0; a < 3; ++a)
         setSetting(130 + a, options_.travel[a]);
-    if (!options_.homing) {
+    if (!options_.homing)
         setSetting(22, 0);
+    if (!options_.homing || !options_.softLimits)
         setSetting(20, 0); // soft limits need homing
-    }
 }
 
 double Machine::setting(int id) const

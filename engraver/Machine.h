@@ -25,7 +25,8 @@ struct Move {
 struct MachineOptions {
     double timeScale = 1;     // every machine time (moves, dwell) times this; 0: moves end at once
     double homingSeconds = 3; // how long the "$H" cycle takes, not scaled
-    bool homing = true;       // $22 (and with it the soft limits, $20)
+    bool homing = true;       // $22 (soft limits, $20, need it)
+    bool softLimits = true;   // $20
     double travel[3] = {150, 150, 40};
 };
 

@@ -3,7 +3,8 @@
 // line of its output and behaves there as a GRBL 1.1 controller does.
 //
 //   velisto-engraver [--time-scale F] [--motion-time [F]] [--homing-time S]
-//                    [--homing-off] [--fresh-eeprom] [--boot-time S]
+//                    [--homing-off] [--soft-limits-off] [--fresh-eeprom]
+//                    [--boot-time S]
 //                    [--record FILE] [--path FILE] [--drop-after N]
 //                    [--travel X,Y,Z]
 //
@@ -13,6 +14,7 @@
 //   --motion-time [F] the same as --time-scale F (F default 1)
 //   --homing-time S  seconds the "$H" cycle takes (default 3; not scaled)
 //   --homing-off     homing turned off ($22=0): "$H" answers "error:5"
+//   --soft-limits-off soft limits turned off ($20=0): any target is taken
 //   --fresh-eeprom   the first start prints "error:7" and the settings
 //   --boot-time S    a USB controller: it resets when the device is opened
 //                    and prints its start-up line S seconds later (what
@@ -116,6 +118,8 @@ int main(int argc, char **argv)
             options.homingSeconds = v;
         } else if (a == "--homing-off") {
             options.homing = false;
+        } else if (a == "--soft-limits-off") {
+            options.softLimits = false;
         } else if (a == "--fresh-eeprom") {
             freshEeprom = true;
         } else if (a == "--boot-time" && hasValue) {
@@ -181,12 +185,15 @@ int main(int argc, char **argv)
         const int waitMs = next > 1.0 ? 1000 : next <= 0 ? 0 : int(std::ceil(next * 1000));
         pollfd p[2] = {{g_master, POLLIN, 0}, {opens, POLLIN, 0}};
         ::poll(p, opens >= 0 ? 2 : 1, waitMs);
-        // Opens first: they came before whatever the new program sends.
+        char buf[4096];
+        const ssize_t n = ::read(g_master, buf, sizeof buf);
+        // Opens first: a program sends only after it opened the device, so
+        // an open seen now came before the bytes just read.
         if (opens >= 0) {
             alignas(inotify_event) char events[4096];
-            ssize_t n;
-            while ((n = ::read(opens, events, sizeof events)) > 0) {
-                for (ssize_t k = 0; k < n;) {
+            ssize_t got;
+            while ((got = ::read(opens, events, sizeof events)) > 0) {
+                for (ssize_t k = 0; k < got;) {
                     const auto *e = reinterpret_cast<const inotify_event *>(events + k);
                     if (e->mask & IN_OPEN) {
                         if (slave >= 0)
@@ -197,11 +204,9 @@ int main(int argc, char **argv)
                 }
             }
         }
-        machine.advance(now());
-        char buf[4096];
-        const ssize_t n = ::read(g_master, buf, sizeof buf);
+        const double t = now();
+        machine.advance(t);
         if (n > 0) {
-            const double t = now();
             for (ssize_t i = 0; i < n; ++i)
                 machine.receive(static_cast<unsigned char>(buf[i]), t);
         } else if (n < 0 && errno == EIO) {

@@ -100,8 +100,7 @@ inline bool thousandths(double v, long long &q)
 
 [[noreturn]] void refuseCoordinate(double v)
 {
-    throw VelistoError(QStringLiteral("A coordinate (%1 mm) cannot be written into the program.")
-                           .arg(QString::number(v, 'g', 17)));
+    throw VelistoError(QStringLiteral("座標 %1 mm は彫刻プログラムに書けません。").arg(QString::number(v, 'g', 17)));
 }
 
 template <typename Char>

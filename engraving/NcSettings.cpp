@@ -99,7 +99,7 @@ double checkedDiameter(const QString &text)
 QString enlargedDiameterText(double d, int H)
 {
     if (H <= 60)
-        throw VelistoError(QStringLiteral("The design raster (height %1) is too small to engrave.").arg(H));
+        throw VelistoError(QStringLiteral("デザインの画像（高さ %1）が小さすぎて彫刻できません。").arg(H));
     const long double enlarged = static_cast<long double>(d) * (H - 40) / (H - 60);
     return diameterLocale().toString(static_cast<double>(enlarged), 'g', 15);
 }

@@ -25,7 +25,7 @@ namespace {
 
 QString socketError(const QBluetoothSocket &s)
 {
-    return s.errorString().isEmpty() ? QStringLiteral("unknown error") : s.errorString();
+    return s.errorString().isEmpty() ? QStringLiteral("原因不明のエラー") : s.errorString();
 }
 
 } // namespace

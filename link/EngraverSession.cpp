@@ -250,7 +250,7 @@ void EngraverSession::connectOpen()
             throw VelistoError(QStringLiteral(
                 "接続する彫刻機が選ばれていません。「デバイス検出」で彫刻機を探し、一覧から選んでください。"));
         if (ComboBox1Index >= APairedDevices->size())
-            throw VelistoError(QStringLiteral("List index out of bounds (%1)").arg(ComboBox1Index));
+            throw VelistoError(QStringLiteral("一覧に %1 番の彫刻機はありません。").arg(ComboBox1Index));
         ADevice = APairedDevices->at(ComboBox1Index);
         // A link opened before is closed, not left behind.
         closeLink();

@@ -1,9 +1,13 @@
 #include "net/BlockingHttpClient.h"
 
+#include "net/ShopAddress.h"
+
 #include <QBuffer>
 #include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -35,9 +39,66 @@ private:
     bool shown_;
 };
 
+// Why the connection failed, in the words the message box shows.
+QString connectionErrorText(QNetworkReply::NetworkError error, const QUrl &url, int status)
+{
+    const QString host = url.host(QUrl::FullyDecoded);
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("%1 に接続できませんでした (接続を拒否されました)").arg(host);
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("%1 が応答の途中で接続を閉じました").arg(host);
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("%1 が見つかりませんでした").arg(host);
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("%1 から応答がありませんでした (時間切れ)").arg(host);
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("%1 と安全な接続 (SSL) を確立できませんでした").arg(host);
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+        return QStringLiteral("ネットワークに接続できません");
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return QStringLiteral("%1 の転送先をたどれませんでした").arg(host);
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::UnknownProxyError:
+        return QStringLiteral("プロキシを通して %1 に接続できませんでした").arg(host);
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::ProtocolFailure:
+        return QStringLiteral("%1 との通信の形式が正しくありません").arg(host);
+    default:
+        break;
+    }
+    if (status > 0)
+        return QStringLiteral("%1 がエラーを返しました (HTTP %2)").arg(host, QString::number(status));
+    return QStringLiteral("%1 との通信に失敗しました").arg(host);
+}
+
+// The client's cookies. A loopback host counts as a secure one, as in the
+// browsers: a cookie marked Secure (the shop's cart cookie) goes to the
+// local shop over plain HTTP too, and to no other plain-HTTP host.
+class CookieJar : public QNetworkCookieJar {
+public:
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &url) const override
+    {
+        if (url.scheme() != QLatin1String("http") || !isLoopbackUrl(url))
+            return QNetworkCookieJar::cookiesForUrl(url);
+        QUrl secure = url;
+        secure.setScheme(QStringLiteral("https"));
+        return QNetworkCookieJar::cookiesForUrl(secure);
+    }
+};
+
 } // namespace
 
-BlockingHttpClient::BlockingHttpClient() = default;
+BlockingHttpClient::BlockingHttpClient() { manager_.setCookieJar(new CookieJar); }
 BlockingHttpClient::~BlockingHttpClient() = default;
 
 HttpResult BlockingHttpClient::get(const QUrl &url, const RequestPolicy &policy)
@@ -137,13 +198,15 @@ HttpResult BlockingHttpClient::run(const QByteArray &verb, const QUrl &url, cons
     if (tooLarge) {
         result.responded = false;
         result.bodyTooLarge = true;
-        result.errorText = QStringLiteral("The response is larger than %1 bytes").arg(policy.maxBodyBytes);
+        result.errorText = QStringLiteral("%1 からの応答が %2 バイトを超えたため、受信を打ち切りました")
+                               .arg(url.host(QUrl::FullyDecoded), QString::number(policy.maxBodyBytes));
     } else if (pastDeadline) {
         result.responded = false;
         result.timedOut = true;
-        result.errorText = QStringLiteral("The request did not end within %1 ms").arg(policy.deadlineMs);
+        result.errorText = QStringLiteral("%1 との通信が %2 ミリ秒以内に終わりませんでした")
+                               .arg(url.host(QUrl::FullyDecoded), QString::number(policy.deadlineMs));
     } else if (error != QNetworkReply::NoError) {
-        result.errorText = reply->errorString();
+        result.errorText = connectionErrorText(error, url, result.status);
         // Errors below 200 are the connection's own (refused, closed, time-out,
         // proxy): a body that arrived before them is incomplete.
         if (error < QNetworkReply::ContentAccessDenied)

@@ -36,7 +36,7 @@ struct HttpResult {
     bool timedOut = false; // the silence limit or the deadline ended it
     int status = 0;      // HTTP status code, 0 without a response
     QByteArray body;
-    QString errorText;   // why it failed: the network layer's text or the limit's
+    QString errorText;   // why it failed, for the message box: the connection's fault or the limit's
     bool bodyTooLarge = false; // the body passed the cap; body is empty
     qint64 bytesReceived = 0;  // body bytes taken from the wire, also of an aborted body
 

@@ -84,7 +84,7 @@ TypefaceImage fetchTypefaceImage(BlockingHttpClient &client, const QByteArray &u
         failed.status = http.status;
         failed.errorText = !http.errorText.isEmpty()
             ? http.errorText
-            : QStringLiteral("HTTP status %1").arg(http.status);
+            : QStringLiteral("サーバーがエラーを返しました (HTTP %1)").arg(http.status);
         return failed;
     }
     TypefaceImage result = decodeTypefaceBody(http.body);

@@ -16,7 +16,7 @@ bool guarded(const std::function<void()> &handler)
     } catch (const std::exception &e) {
         platform().showMessage(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        platform().showMessage(QStringLiteral("Unexpected error"));
+        platform().showMessage(QStringLiteral("予期しないエラーが起きました。"));
     }
     return false;
 }

@@ -15,4 +15,12 @@ Platform &platform()
 
 void setPlatform(Platform *p) { g_platform = p; }
 
+QString withSystemText(const QString &sentence, const QString &systemText)
+{
+    const QString cause = systemText.trimmed();
+    if (cause.isEmpty())
+        return sentence + QStringLiteral("。");
+    return sentence + QStringLiteral("（") + cause + QStringLiteral("）。");
+}
+
 } // namespace velisto

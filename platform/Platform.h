@@ -41,6 +41,11 @@ public:
     virtual std::int64_t tickMs() = 0;
 };
 
+// A sentence of the program's own for a failure, with the system's text of
+// the cause in brackets where there is one (such texts have no Japanese form):
+// "「a.png」を保存できませんでした（Not a directory）。"
+QString withSystemText(const QString &sentence, const QString &systemText);
+
 // The process-wide platform, set once by main() or by a test.
 Platform &platform();
 void setPlatform(Platform *p);

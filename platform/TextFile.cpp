@@ -11,7 +11,7 @@ namespace velisto {
 QString writeWholeFile(const QString &path, const std::function<bool(QIODevice &device, QString &cause)> &fill)
 {
     const auto named = [](const QString &cause) {
-        return cause.isEmpty() ? QStringLiteral("the file could not be written") : cause;
+        return cause.isEmpty() ? QStringLiteral("書き込みが終わりませんでした") : cause;
     };
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -51,7 +51,8 @@ void writeUtf8File(const QString &path, QByteArrayView text)
         return true;
     });
     if (!cause.isEmpty())
-        throw VelistoError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, cause));
+        throw VelistoError(
+            withSystemText(QStringLiteral("ファイル「") + path + QStringLiteral("」に書き込めませんでした"), cause));
 }
 
 } // namespace
@@ -67,7 +68,8 @@ QStringList readTextFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw VelistoError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+        throw VelistoError(withSystemText(QStringLiteral("ファイル「") + path + QStringLiteral("」を開けませんでした"),
+                                          file.errorString()));
     QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);

@@ -36,6 +36,7 @@ GuardedPicture readDesignPicture(QImageReader &reader)
     const QImage picture = reader.read();
     if (picture.isNull()) {
         result.errorText = reader.errorString();
+        result.error = reader.error();
         return result;
     }
     const std::optional<QImage> accepted = acceptDesignPicture(picture);

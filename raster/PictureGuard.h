@@ -28,6 +28,7 @@ struct GuardedPicture {
     Verdict verdict = Verdict::Unreadable;
     QImage picture;
     QString errorText;
+    QImageReader::ImageReaderError error = QImageReader::UnknownError; // when Unreadable
 };
 
 // Reads the picture from the reader through the guard: the size the header

@@ -41,9 +41,16 @@ std::optional<int> parseInt(const QByteArray &text)
 
 QString newCartId() { return QUuid::createUuid().toString(QUuid::Id128); }
 
+// The order form is a page of the user's own (a local file), so its post
+// reaches the shop as a cross-site request. A cookie without SameSite counts
+// as Lax, and a browser sends a Lax cookie on a cross-site post only in the
+// first two minutes after it was set: later orders would open a new cart.
+// SameSite=None lets the cart cookie travel with every order; it needs
+// Secure, which the browser honours over HTTPS and on a loopback host over
+// plain HTTP alike (both are secure contexts).
 QByteArray cartCookieHeader(const QString &cart)
 {
-    return QByteArray(kCartCookie) + '=' + cart.toLatin1() + "; Path=/; Max-Age=31536000";
+    return QByteArray(kCartCookie) + '=' + cart.toLatin1() + "; Path=/; Max-Age=31536000; SameSite=None; Secure";
 }
 
 QString pageHead(const QString &title)

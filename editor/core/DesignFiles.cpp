@@ -42,10 +42,41 @@ QByteArray pictureFormat(const QString &name)
     return name.endsWith(QLatin1String(".bmp")) ? QByteArrayLiteral("BMP") : QByteArrayLiteral("PNG");
 }
 
+namespace {
+
+QString saveFailure(const QString &path, const QString &cause)
+{
+    return withSystemText(QStringLiteral("「") + path + QStringLiteral("」を保存できませんでした"), cause);
+}
+
+// Why a picture could not be read: in Japanese where the decoder's verdict
+// says it, the decoder's own text otherwise.
+QString readFailure(const QString &path, const GuardedPicture &read)
+{
+    QString cause = read.errorText;
+    switch (read.error) {
+    case QImageReader::FileNotFoundError:
+        cause = QStringLiteral("ファイルが見つかりません");
+        break;
+    case QImageReader::UnsupportedFormatError:
+        cause = QStringLiteral("画像の形式に対応していません");
+        break;
+    case QImageReader::InvalidDataError:
+        cause = QStringLiteral("画像のデータが壊れています");
+        break;
+    case QImageReader::DeviceError:
+    case QImageReader::UnknownError:
+        break;
+    }
+    return withSystemText(QStringLiteral("画像「") + path + QStringLiteral("」を読み込めませんでした"), cause);
+}
+
+} // namespace
+
 void savePicture(const QImage &picture, const QString &path, const QByteArray &format)
 {
     if (picture.isNull())
-        throw VelistoError(QStringLiteral("Cannot save \"%1\": the picture is empty").arg(path));
+        throw VelistoError(saveFailure(path, QStringLiteral("保存する画像がありません")));
     // Encoded straight into the file that replaces the old one once complete.
     const QString cause = writeWholeFile(path, [&](QIODevice &device, QString &failure) {
         QImageWriter writer(&device, format);
@@ -55,7 +86,7 @@ void savePicture(const QImage &picture, const QString &path, const QByteArray &f
         return false;
     });
     if (!cause.isEmpty())
-        throw VelistoError(QStringLiteral("Cannot save \"%1\": %2").arg(path, cause));
+        throw VelistoError(saveFailure(path, cause));
 }
 
 namespace {
@@ -131,10 +162,15 @@ FileReadResult file_read(DesignState &s)
 
 bool loadDesignPicture(DesignState &s, const QString &path)
 {
+    // Only a regular file is read: a FIFO, a device or a folder would hold
+    // the read (or give no picture) and is refused before it is opened.
+    const QFileInfo file(path);
+    if (file.exists() && !file.isFile())
+        return false;
     QImageReader reader(path);
     const GuardedPicture read = readDesignPicture(reader);
     if (read.verdict == GuardedPicture::Verdict::Unreadable)
-        throw VelistoError(QStringLiteral("Cannot read the picture \"%1\": %2").arg(path, read.errorText));
+        throw VelistoError(readFailure(path, read));
     if (read.verdict == GuardedPicture::Verdict::Refused)
         return false;
     s.bmp3 = read.picture;

@@ -67,9 +67,11 @@ struct FileReadResult {
 // re-normalises the unchanged raster.
 FileReadResult file_read(DesignState &s);
 
-// Loads a picture file into bmp3 for file_read. Reads the picture's size
-// first: a picture larger than the planes is not decoded and false is
-// returned (bmp3 untouched). Throws VelistoError when the file cannot be read.
+// Loads a picture file into bmp3 for file_read. Looks at the file first:
+// anything but a regular file (a FIFO, a device, a folder) is not opened and
+// false is returned (bmp3 untouched); then reads the picture's size: a
+// picture larger than the planes is not decoded and false is returned.
+// Throws VelistoError, with a Japanese text, when the file cannot be read.
 bool loadDesignPicture(DesignState &s, const QString &path);
 
 // Open design: open dialog, load, file_read. Nothing when the dialog is

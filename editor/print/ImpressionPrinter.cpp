@@ -23,21 +23,21 @@ void Button14Click(DesignState &s, bool panel4Visible, QPrinter &printer)
     else
         printer.setResolution(nearestResolution(printer.supportedResolutions(), printer.resolution(), kWantedDpi));
     if (!printer.isValid())
-        throw VelistoError(QStringLiteral("The printer is not available"));
+        throw VelistoError(QStringLiteral("プリンタを使えません。"));
     QPainter painter;
     if (!painter.begin(&printer))
-        throw VelistoError(QStringLiteral("The print document cannot begin on \"%1\"").arg(printer.printerName()));
+        throw VelistoError(QStringLiteral("プリンタ「") + printer.printerName() + QStringLiteral("」で印刷を始められません。"));
     // Computed with the resolution actually granted, so the print is true size.
     drawImpression(painter, s.bmp5, printer.resolution());
     if (!painter.end())
-        throw VelistoError(QStringLiteral("The print document could not be finished"));
+        throw VelistoError(QStringLiteral("印刷を終えられませんでした。"));
 }
 
 void Button14Click(DesignState &s, bool panel4Visible)
 {
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull())
-        throw VelistoError(QStringLiteral("No printer is available"));
+        throw VelistoError(QStringLiteral("使えるプリンタがありません。"));
     QPrinter printer(info, QPrinter::HighResolution);
     Button14Click(s, panel4Visible, printer);
 }

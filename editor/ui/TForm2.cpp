@@ -69,6 +69,11 @@ TForm2::TForm2(QWidget *parent) : FormWindow(parent), ui(std::make_unique<Ui::TF
     bind(ui->Button73, [this] { core.Button73Click(); });
     bind(ui->SpeedButton1, [this] { core.SpeedButton1Click(); });
     bind(ui->Button58, [this] { core.Button58Click(); });
+    // The menu bar is never shown; its entry is the order operation itself.
+    connect(ui->MenuItem24, &QAction::triggered, this, [this] {
+        guarded([&] { core.MenuItem24Click(); });
+        syncControls();
+    });
     embedNcPanel();
     bindDrawer();
     bindSelectionCommands();

@@ -83,7 +83,7 @@ void NcSettingsPanel::Button72Click()
     // A diameter the machine cannot use is refused while the panel is still open.
     checkedDiameter(current.diameterText);
     if (!hooks_.designState)
-        throw VelistoError(QStringLiteral("No design to engrave."));
+        throw VelistoError(QStringLiteral("彫刻するデザインがありません。"));
 
     hide();
     if (hooks_.setDrawerVisible)

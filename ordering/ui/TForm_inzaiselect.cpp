@@ -1,6 +1,5 @@
 #include "ordering/ui/TForm_inzaiselect.h"
 
-#include "editor/EditorCore.h"
 #include "net/ShopAddress.h"
 #include "ordering/ui/WebView.h"
 #include "platform/ErrorGuard.h"
@@ -17,6 +16,7 @@ TForm_inzaiselect::TForm_inzaiselect(QWidget *parent)
     : FormWindow(parent), ui((velisto::ordering::prepareWebEngine(), std::make_unique<Ui::TForm_inzaiselect>()))
 {
     ui->setupUi(this);
+    velisto::ordering::prepareView(ui->WebBrowser1);
     setCloseBoxRoute(Switch::MaterialCloseBox);
     connect(ui->Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
     connect(ui->Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
@@ -27,10 +27,10 @@ TForm_inzaiselect::TForm_inzaiselect(QWidget *parent)
 
 TForm_inzaiselect::~TForm_inzaiselect() = default;
 
-void TForm_inzaiselect::setEditor(velisto::EditorCore *editor, std::function<void()> editorChanged)
+void TForm_inzaiselect::setEditor(const velisto::DesignState *design, SizeChange sizeChange)
 {
-    editor_ = editor;
-    editorChanged_ = std::move(editorChanged);
+    design_ = design;
+    sizeChange_ = std::move(sizeChange);
 }
 
 void TForm_inzaiselect::showLists()
@@ -64,10 +64,10 @@ void TForm_inzaiselect::FormCreate()
 
 void TForm_inzaiselect::FormActivate()
 {
-    if (!editor_)
+    if (!design_)
         return;
     select(velisto::ordering::preselect(lister.entries, ui->ComboBox1->currentIndex(),
-                                        velisto::ordering::designSizeKey(editor_->design)));
+                                        velisto::ordering::designSizeKey(*design_)));
 }
 
 void TForm_inzaiselect::changeEvent(QEvent *event)
@@ -119,19 +119,10 @@ void TForm_inzaiselect::Button1Click()
     const int i = ui->ComboBox1->currentIndex();
     if (i < 0 || i >= lister.entries.size())
         throw velisto::VelistoError(QStringLiteral("印材が選択されていません"));
-    const QString key = lister.entries[i].sizeKey;
-    if (!editor_)
-        throw velisto::VelistoError(QStringLiteral("The editor is not ready"));
-    if (const auto index = velisto::ordering::sizeIndexForKey(key))
-        editor_->Panel7.ComboBox2 = *index;
+    if (const auto index = velisto::ordering::sizeIndexForKey(lister.entries[i].sizeKey))
+        sizeChange_.selectSize(*index);
     router().go(Switch::MaterialClose);
-    struct Sync {
-        TForm_inzaiselect *f;
-        ~Sync() { f->editorChanged_(); }
-    } sync{this};
-    editor_->Button15Click();
-    editor_->preview();
-    editor_->Button16Click();
+    sizeChange_.apply();
 }
 
 velisto::ordering::MaterialChoice TForm_inzaiselect::chosenMaterial() const

@@ -11,9 +11,6 @@
 namespace Ui {
 class TForm_inzaiselect;
 }
-namespace velisto {
-class EditorCore;
-}
 
 class TForm_inzaiselect : public FormWindow {
     Q_OBJECT
@@ -24,9 +21,17 @@ public:
     std::unique_ptr<Ui::TForm_inzaiselect> ui;
     velisto::ordering::MaterialLister lister; // the entries behind the three lists
 
-    // The editor whose design size this window reads and sets, and what the
-    // editor window does after its core changed (the application hands both).
-    void setEditor(velisto::EditorCore *editor, std::function<void()> editorChanged);
+    // What "閉じる" has the editor do, handed by the application.
+    struct SizeChange {
+        // Sets the editor's size index.
+        std::function<void(int sizeIndex)> selectSize = [](int) {};
+        // Brings the design to the side of the size index, refreshes the
+        // impression preview and runs the editor's close operation; the
+        // editor window shows the result also when a step fails.
+        std::function<void()> apply = [] {};
+    };
+    // The design whose size the activation reads, and the size change.
+    void setEditor(const velisto::DesignState *design, SizeChange sizeChange);
 
     void FormCreate();
     void FormActivate() override;
@@ -46,6 +51,6 @@ private:
     void showLists();        // the three lists from the entries
     void select(int index);  // ComboBox1 first, then the hidden two
     void showExplanation(const QString &code);
-    velisto::EditorCore *editor_ = nullptr;
-    std::function<void()> editorChanged_ = [] {};
+    const velisto::DesignState *design_ = nullptr;
+    SizeChange sizeChange_;
 };

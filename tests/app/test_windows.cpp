@@ -4,11 +4,15 @@
 #include "editor/ui/TForm2.h"
 #include "editor/ui/TForm_mojiire.h"
 #include "app/Tform_assist.h"
+#include "tests/support/LocalShop.h"
 #include "tests/support/RecordingPlatform.h"
 #include "ui_TForm2.h"
 #include "ui_TForm_mojiire.h"
 #include "ui_Tform_assist.h"
 
+#include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <set>
@@ -130,4 +134,35 @@ TEST(NameFields, ThresholdsOverTheSizeIndex)
         EXPECT_EQ(f.two, r.two) << r.n;
         EXPECT_EQ(f.label2, "名");
     }
+}
+
+TEST_F(Windows, TheHiddenOrderEntryPlacesTheOrder)
+{
+    auto *entry = Form2->findChild<QAction *>("MenuItem24");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text(), "彫刻申込");
+    // Never shown: what holds it stays hidden with the editor on screen.
+    QTest::mouseClick(form_assist->ui->Button11, Qt::LeftButton); // "3."
+    ASSERT_TRUE(Form2->isVisible());
+    const QList<QObject *> holders = entry->associatedObjects();
+    ASSERT_FALSE(holders.isEmpty());
+    for (QObject *o : holders) {
+        auto *w = qobject_cast<QWidget *>(o);
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    }
+
+    // Its operation is the order: the order page is written and shown.
+    test::LocalShop shop;
+    ASSERT_TRUE(shop.start()) << shop.log.toStdString();
+    struct ShopHost {
+        explicit ShopHost(const QString &host) { qputenv("VELISTO_SHOP_HOST", host.toUtf8()); }
+        ~ShopHost() { qunsetenv("VELISTO_SHOP_HOST"); }
+    } host(shop.host);
+    entry->trigger();
+    EXPECT_TRUE(platform.messages.isEmpty()) << platform.messages.join('\n').toStdString();
+    EXPECT_EQ(visible(), std::set<Window>{Window::WebPage});
+    QFile page(QDir(platform.downloadsDir()).filePath("test.html"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(page.readAll().contains("upload/strtoimg2.php"));
 }

@@ -335,7 +335,7 @@ TEST(BlockingHttp, DefaultPolicyCapsTheBodyAtOneMegabyte)
     }
 }
 
-TEST(BlockingHttp, EveryWayOutEndsTheBusyCursor)
+TEST(BlockingHttp, EveryWayOutEndsTheBusyCursorAndSaysWhyInJapanese)
 {
     velisto::test::ensureGuiApp();
     struct Way {
@@ -345,20 +345,22 @@ TEST(BlockingHttp, EveryWayOutEndsTheBusyCursor)
         int timeoutMs, deadlineMs;
         qint64 cap;
         bool success, timedOut, tooLarge;
+        const char *text; // the error's text, for the message box
     };
     const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
+    const char *pastTheCap = "127.0.0.1 からの応答が 1000 バイトを超えたため、受信を打ち切りました";
     const Way ways[] = {
         {"success", ScriptedHttpServer::reply("200 OK", "text/plain", "fine"), {}, 5000, 5000, 1000,
-         true, false, false},
+         true, false, false, ""},
         {"error status", ScriptedHttpServer::reply("500 Oops", "text/plain", "no"), {}, 5000, 5000, 1000,
-         false, false, false},
-        {"silence", {}, {}, 300, 60000, 1000, false, true, false},
+         false, false, false, "127.0.0.1 がエラーを返しました (HTTP 500)"},
+        {"silence", {}, {}, 300, 60000, 1000, false, true, false, "127.0.0.1 から応答がありませんでした (時間切れ)"},
         {"dripping past the deadline", {}, ScriptedHttpServer::Paced{ok + "Content-Length: 50\r\n\r\n", 50, 200},
-         60000, 1000, 1000, false, true, false},
+         60000, 1000, 1000, false, true, false, "127.0.0.1 との通信が 1000 ミリ秒以内に終わりませんでした"},
         {"declared length past the cap", {}, ScriptedHttpServer::Paced{ok + "Content-Length: 5000\r\n\r\n", 5000, 0},
-         5000, 5000, 1000, false, false, true},
+         5000, 5000, 1000, false, false, true, pastTheCap},
         {"streamed body past the cap", {}, ScriptedHttpServer::Paced{ok + "Connection: close\r\n\r\n", 100000, 0},
-         5000, 5000, 1000, false, false, true},
+         5000, 5000, 1000, false, false, true, pastTheCap},
     };
     for (const Way &w : ways) {
         SCOPED_TRACE(w.what);
@@ -376,6 +378,7 @@ TEST(BlockingHttp, EveryWayOutEndsTheBusyCursor)
         EXPECT_EQ(r.timedOut, w.timedOut);
         EXPECT_EQ(r.bodyTooLarge, w.tooLarge);
         EXPECT_EQ(r.errorText.isEmpty(), w.success);
+        EXPECT_EQ(r.errorText, QString::fromUtf8(w.text));
         ASSERT_EQ(server.cursorsAtRequest.size(), 1);
         EXPECT_EQ(server.cursorsAtRequest[0], int(Qt::WaitCursor));
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -388,8 +391,33 @@ TEST(BlockingHttp, EveryWayOutEndsTheBusyCursor)
         port = closed.serverPort();
     }
     BlockingHttpClient client;
-    EXPECT_FALSE(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(port)), {}).responded);
+    const HttpResult refused = client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(port)), {});
+    EXPECT_FALSE(refused.responded);
+    EXPECT_EQ(refused.errorText, "127.0.0.1 に接続できませんでした (接続を拒否されました)");
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(BlockingHttp, ASecureCookieGoesToTheLoopbackHostOverPlainHttp)
+{
+    // The shop's cart cookie is Secure; the local shop is plain HTTP on a
+    // loopback host, which counts as a secure one (as in the browsers).
+    velisto::test::ensureGuiApp();
+    ScriptedHttpServer server;
+    server.response = ScriptedHttpServer::reply("200 OK", "text/plain", "x",
+                                                "Set-Cookie: cart=7; Path=/; SameSite=None; Secure\r\n");
+    BlockingHttpClient client;
+    for (const QString &host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}) {
+        SCOPED_TRACE(host.toStdString());
+        const QUrl url(QStringLiteral("http://%1:%2/a").arg(host).arg(server.port()));
+        EXPECT_TRUE(client.get(url, {}).isSuccess());
+        EXPECT_TRUE(client.get(url, {}).isSuccess());
+        ASSERT_GE(server.requests.size(), 2);
+        EXPECT_TRUE(server.requests.last().contains("\r\nCookie: cart=7\r\n")) << server.requests.last().constData();
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "ordering/MaterialList.h"
 #include "ordering/OrderPage.h"
 #include "ordering/ShopText.h"
+#include "net/ShopAddress.h"
+#include "net/TypefaceService.h"
 #include "platform/Platform.h"
 #include "raster/Bitmap.h"
 #include "tests/net/ScriptedHttpServer.h"
@@ -160,6 +162,84 @@ TEST(Order, FragmentPathsAndShopAddresses)
     EXPECT_EQ(cartUrl("[::1]:8470").toString(), "http://[::1]:8470/acart/setcook.cgi");
     EXPECT_TRUE(orderPageLines("shop.example.jp", {}, 1, 1, {"k"})[9]
                     == "<form method=\"post\" action=\"https://shop.example.jp/upload/strtoimg2.php\">");
+}
+
+TEST(Order, EveryRequestReachesTheHostTheSettingNames)
+{
+    test::ensureGuiApp();
+    // The address each exchange gets when VELISTO_SHOP_HOST holds the setting:
+    // the shop's scheme, the host and the port (-1: the scheme's own).
+    struct Case {
+        const char *setting;
+        bool accepted;
+        const char *shopScheme;
+        const char *host;
+        int port;
+    };
+    const Case cases[] = {
+        {"shop.example.jp", true, "https", "shop.example.jp", -1},
+        {"shop.example.jp:8443", true, "https", "shop.example.jp", 8443},
+        {"127.0.0.1:8470", true, "http", "127.0.0.1", 8470},
+        {"localhost:9000", true, "http", "localhost", 9000},
+        {"[::1]:8470", true, "http", "::1", 8470},
+        {"::1", true, "http", "::1", -1},
+        {"10.0.0.1:8470", true, "https", "10.0.0.1", 8470},
+        {"127.example.jp", true, "https", "127.example.jp", -1},
+        {"[2001:db8::1]:443", true, "https", "2001:db8::1", 443},
+        // A user part, a path, a scheme, a query or a fragment, an empty or
+        // impossible port: refused, whatever host they would lead to.
+        {"127.0.0.1:8470@shop.evil.example", false, "", "", 0},
+        {"user@shop.example.jp", false, "", "", 0},
+        {"shop.example.jp/upload", false, "", "", 0},
+        {"127.0.0.1:8470/x", false, "", "", 0},
+        {"127.0.0.1:", false, "", "", 0},
+        {"127.0.0.1:99999", false, "", "", 0},
+        {"127.0.0.1:84a0", false, "", "", 0},
+        {"http://shop.example.jp", false, "", "", 0},
+        {"127.0.0.1:8470#@shop.evil.example", false, "", "", 0},
+        {"127.0.0.1:8470?@shop.evil.example", false, "", "", 0},
+        {"[::1]@shop.evil.example", false, "", "", 0},
+        {"[::1]:", false, "", "", 0},
+        {"shop example.jp", false, "", "", 0},
+    };
+    const auto expectAt = [](const QUrl &url, const QString &scheme, const Case &c) {
+        EXPECT_TRUE(url.isValid()) << url.toString().toStdString();
+        EXPECT_EQ(url.scheme(), scheme) << url.toString().toStdString();
+        EXPECT_EQ(url.host(), QString::fromLatin1(c.host)) << url.toString().toStdString();
+        EXPECT_EQ(url.port(), c.port) << url.toString().toStdString();
+        EXPECT_TRUE(url.userInfo().isEmpty()) << url.toString().toStdString();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setting);
+        qputenv(net::kShopHostVariable, c.setting);
+        if (!c.accepted) {
+            try {
+                net::shopHost();
+                ADD_FAILURE() << "the setting was taken";
+            } catch (const VelistoError &e) {
+                EXPECT_TRUE(e.text().contains("VELISTO_SHOP_HOST")) << e.what();
+                EXPECT_TRUE(e.text().contains(QString::fromLatin1(c.setting))) << e.what();
+                EXPECT_TRUE(e.text().contains("ショップのアドレス")) << e.what();
+            }
+            // Handed on past the setting, the address is refused all the same.
+            EXPECT_THROW(materialListUrl(QString::fromLatin1(c.setting)), VelistoError);
+            EXPECT_THROW(net::typefaceBaseUrl(QString::fromLatin1(c.setting)), VelistoError);
+            EXPECT_FALSE(net::isLoopbackHost(QString::fromLatin1(c.setting)));
+            continue;
+        }
+        const QString host = net::shopHost();
+        const QString shop = QString::fromLatin1(c.shopScheme);
+        expectAt(materialListUrl(host), shop, c);
+        expectAt(explanationUrl(host, "aka"), shop, c);
+        expectAt(QUrl(net::shopUrl(host, fragmentPath("12", {true, "aka"}))), shop, c);
+        expectAt(cartUrl(host), shop, c);
+        const QString form = orderPageLines(host, {}, 1, 1, {"k"})[9];
+        const QString action = form.section('"', 3, 3);
+        EXPECT_TRUE(action.endsWith("/upload/strtoimg2.php")) << form.toStdString();
+        expectAt(QUrl(action), shop, c);
+        expectAt(QUrl::fromEncoded(net::typefaceRequestUrl(host, {"山", {}, "12", "tate", "t"})), "http", c);
+    }
+    qunsetenv(net::kShopHostVariable);
 }
 
 namespace {

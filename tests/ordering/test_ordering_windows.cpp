@@ -17,20 +17,30 @@
 #include "ui_TForm_inzaiselect.h"
 #include "ui_Tform_assist.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QApplication>
 #include <QFile>
+#include <QMenu>
+#include <QTcpServer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 using namespace velisto;
 
 namespace {
 
-// Before the application object of the test program exists.
+// Before the application object of the test program exists. The engine of
+// these tests never grants a cookie without SameSite its two-minute allowance
+// on a cross-site post: every cookie behaves as one set long ago.
 const bool kWebEngineReady = [] {
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--enable-features=SameSiteDefaultChecksMethodRigorously");
     ordering::prepareWebEngine();
     return true;
 }();
@@ -64,20 +74,114 @@ struct OrderingWindows : ::testing::Test {
     }
     std::unique_ptr<test::ScriptedHttpServer> scripted;
 
+    // The real shop server on loopback, and the windows started against it;
+    // null when the server did not come up (its log is in the failure).
+    test::LocalShop *startLocalShop()
+    {
+        local = std::make_unique<test::LocalShop>();
+        if (!local->start()) {
+            ADD_FAILURE() << local->log.toStdString();
+            return nullptr;
+        }
+        start(local->host);
+        return local.get();
+    }
+    std::unique_ptr<test::LocalShop> local;
+
     bool visible(Window w) const { return app.isWindowVisible(w); }
 
-    static QString pageHtml(QWebEngineView *view)
+    // Waits until `done` holds, pumping events; false when it never did.
+    static bool waitFor(const std::function<bool()> &done, int limitMs = 60000)
     {
-        QString html;
+        QDeadlineTimer deadline(limitMs);
+        while (!done()) {
+            if (deadline.hasExpired())
+                return false;
+            QTest::qWait(20);
+        }
+        return true;
+    }
+
+    // The page's HTML or text, once the engine has handed it over.
+    using PageReader = void (QWebEnginePage::*)(const std::function<void(const QString &)> &) const;
+    static QString readPage(QWebEngineView *view, PageReader reader)
+    {
+        QString content;
         bool done = false;
-        view->page()->toHtml([&](const QString &h) {
-            html = h;
+        (view->page()->*reader)([&](const QString &c) {
+            content = c;
             done = true;
         });
-        for (int i = 0; i < 300 && !done; ++i)
-            QTest::qWait(50);
-        return html;
+        waitFor([&] { return done; });
+        return content;
     }
+    static QString pageHtml(QWebEngineView *view) { return readPage(view, &QWebEnginePage::toHtml); }
+    static QString pageText(QWebEngineView *view) { return readPage(view, &QWebEnginePage::toPlainText); }
+
+    static QVariant evaluate(QWebEngineView *view, const QString &script)
+    {
+        QVariant result;
+        bool done = false;
+        view->page()->runJavaScript(script, [&](const QVariant &v) {
+            result = v;
+            done = true;
+        });
+        waitFor([&] { return done; });
+        return result;
+    }
+
+    // Right-clicks the page until its context menu shows (the page takes
+    // input once its first frame is up); the menu, or null when none came.
+    static QMenu *openContextMenu(QWebEngineView *view)
+    {
+        QMenu *menu = nullptr;
+        for (int attempt = 0; attempt < 60 && !menu; ++attempt) {
+            QWidget *target = view->focusProxy() ? view->focusProxy() : view;
+            QTest::mouseClick(target, Qt::RightButton, {}, QPoint(40, 40));
+            waitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr; },
+                    1000);
+        }
+        return menu;
+    }
+
+    // A loopback port with nobody listening.
+    static quint16 closedPort()
+    {
+        QTcpServer s;
+        s.listen(QHostAddress::LocalHost, 0);
+        return s.serverPort();
+    }
+
+    // The lines of the shop's order index.
+    static QList<QByteArray> orderLines(const test::LocalShop &shop)
+    {
+        QFile index(QDir(shop.dataDir.path()).filePath("orders.tsv"));
+        if (!index.open(QIODevice::ReadOnly))
+            return {};
+        QList<QByteArray> lines = index.readAll().split('\n');
+        lines.removeAll(QByteArray());
+        return lines;
+    }
+
+    // "5.", "彫刻申込", the order page loaded, "データ送信", the shop's answer
+    // loaded and the order in the shop's index; then "閉じる".
+    void orderThroughTheWebView(const test::LocalShop &shop, int orderNumber)
+    {
+        SCOPED_TRACE(orderNumber);
+        QWebEngineView *view = Form3->ui->WebBrowser1;
+        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+        form_assist->ui->Button7->click();
+        Form2->ui->Button58->click();
+        ASSERT_TRUE(visible(Window::WebPage)) << platform.messages.join("\n").toStdString();
+        ASSERT_TRUE(loaded.wait(60000));
+        ASSERT_TRUE(loaded.takeFirst().at(0).toBool());
+        view->page()->runJavaScript("document.querySelector('input[type=submit]').click();");
+        ASSERT_TRUE(loaded.wait(60000));
+        EXPECT_TRUE(pageHtml(view).contains("ご注文を承りました"));
+        ASSERT_TRUE(waitFor([&] { return orderLines(shop).size() >= orderNumber; }));
+        Form3->ui->Button1->click();
+    }
+
 };
 
 // The last entry of the code and size key.
@@ -301,6 +405,31 @@ TEST_F(OrderingWindows, OrderThroughTheWebViewReachesTheShopAndTheCart)
     EXPECT_TRUE(cart.contains("data:image/png;base64,"));
 }
 
+TEST_F(OrderingWindows, OrdersPostedAfterTheCookieAllowanceStayInOneCart)
+{
+    // The engine of this program treats the cart cookie as older than the
+    // two minutes in which a post from the local order page would carry a
+    // cookie without SameSite: each order below is such a late one.
+    test::LocalShop *running = startLocalShop();
+    ASSERT_NE(running, nullptr);
+    test::LocalShop &shop = *running;
+    test::paintDesign(Form2->core.design, 280, false, [](int x, int y) { return x == y; });
+    Form2->core.Panel7.ComboBox2 = 2;
+
+    orderThroughTheWebView(shop, 1);
+    orderThroughTheWebView(shop, 2);
+    const QList<QByteArray> lines = orderLines(shop);
+    ASSERT_EQ(lines.size(), 2);
+
+    QWebEngineView *view = Form3->ui->WebBrowser1;
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    form_assist->ui->Button9->click(); // "6.ショッピングカートを確認する"
+    ASSERT_TRUE(loaded.wait(60000));
+    const QString cart = pageHtml(view);
+    EXPECT_TRUE(cart.contains("<td>1</td>")) << cart.toStdString();
+    EXPECT_TRUE(cart.contains("<td>2</td>")) << cart.toStdString();
+}
+
 TEST_F(OrderingWindows, ShopErrorOnTheFragmentStaysInTheEditor)
 {
     startScripted("500 Internal Server Error", "<p>down</p>");
@@ -313,6 +442,168 @@ TEST_F(OrderingWindows, ShopErrorOnTheFragmentStaysInTheEditor)
     EXPECT_TRUE(Form2->ui->Button58->isHidden());
     EXPECT_EQ(Form2->core.design.previewmode, 0);
     EXPECT_FALSE(QFile::exists(QDir(platform.downloadsDir()).filePath("test.html")));
+}
+
+TEST_F(OrderingWindows, AShopAddressWithAUserPartIsRefusedBeforeAnyRequest)
+{
+    // The setting reads as the loopback shop with a user part in front of
+    // another host: no request goes anywhere, each road says why.
+    test::ensureGuiApp();
+    test::ScriptedHttpServer shop;
+    shop.response = test::ScriptedHttpServer::reply("200 OK", "text/html", "ab:c:12,");
+    const QString setting = shop.host() + "@localhost";
+    start(setting);
+    const auto refusedOnce = [&] {
+        ASSERT_EQ(platform.messages.size(), 1);
+        EXPECT_TRUE(platform.messages[0].contains("VELISTO_SHOP_HOST")) << platform.messages[0].toStdString();
+        EXPECT_TRUE(platform.messages[0].contains(setting)) << platform.messages[0].toStdString();
+        platform.messages.clear();
+    };
+
+    form_assist->ui->Button1->click(); // "1b.印材サイズを決める"
+    Form_inzaiselect->ui->Button2->click(); // "印材と価格を表示"
+    refusedOnce();
+    EXPECT_FALSE(Form_inzaiselect->ui->Button2->isHidden());
+    EXPECT_EQ(Form_inzaiselect->ui->ComboBox1->count(), 10);
+    Form_inzaiselect->ui->Button1->click();
+
+    form_assist->ui->Button9->click(); // "6.ショッピングカートを確認する"
+    refusedOnce();
+    EXPECT_TRUE(visible(Window::Main));
+    EXPECT_FALSE(visible(Window::WebPage));
+    EXPECT_TRUE(Form3->ui->WebBrowser1->url().isEmpty());
+
+    form_assist->ui->Button7->click(); // "5." and then "彫刻申込"
+    platform.messages.clear();
+    Form2->ui->Button58->click();
+    refusedOnce();
+    EXPECT_TRUE(visible(Window::Editor));
+    EXPECT_FALSE(visible(Window::WebPage));
+    EXPECT_TRUE(shop.requests.isEmpty());
+}
+
+TEST_F(OrderingWindows, TheShopDownIsToldInJapaneseByEveryRoad)
+{
+    start("127.0.0.1:" + QString::number(closedPort()));
+    const QString refused = "ショップのサーバーに接続できませんでした (接続を拒否されました)";
+
+    // The material list: the client's own words.
+    form_assist->ui->Button1->click();
+    Form_inzaiselect->ui->Button2->click();
+    ASSERT_EQ(platform.messages.size(), 1);
+    EXPECT_EQ(platform.messages[0], "127.0.0.1 に接続できませんでした (接続を拒否されました)");
+    platform.messages.clear();
+    Form_inzaiselect->close();
+
+    // The cart page: the engine's error page in Japanese, and the window's message.
+    QWebEngineView *view = Form3->ui->WebBrowser1;
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    form_assist->ui->Button9->click();
+    ASSERT_TRUE(loaded.wait(60000));
+    EXPECT_FALSE(loaded.takeFirst().at(0).toBool());
+    ASSERT_TRUE(waitFor([&] { return !platform.messages.isEmpty(); }));
+    EXPECT_EQ(platform.messages, QStringList{"ショッピングカートを表示できませんでした: " + refused});
+    const QString page = pageText(view);
+    EXPECT_TRUE(page.contains("このサイトにアクセスできません")) << page.toStdString();
+    EXPECT_FALSE(page.contains("This site can")) << page.toStdString();
+    EXPECT_EQ(evaluate(view, "navigator.language").toString(), "ja");
+}
+
+TEST_F(OrderingWindows, AnOrderPostThatCannotReachTheShopIsToldInJapanese)
+{
+    test::LocalShop *running = startLocalShop();
+    ASSERT_NE(running, nullptr);
+    test::LocalShop &shop = *running;
+    QWebEngineView *view = Form3->ui->WebBrowser1;
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    form_assist->ui->Button7->click();
+    Form2->ui->Button58->click();
+    ASSERT_TRUE(loaded.wait(60000));
+    ASSERT_TRUE(loaded.takeFirst().at(0).toBool());
+    // The order page itself speaks the engine's Japanese.
+    EXPECT_EQ(evaluate(view, "navigator.language").toString(), "ja");
+    platform.messages.clear();
+
+    // The shop goes away between the page and the user's "データ送信".
+    shop.process.terminate();
+    ASSERT_TRUE(shop.process.waitForFinished(20000));
+    view->page()->runJavaScript("document.querySelector('input[type=submit]').click();");
+    ASSERT_TRUE(loaded.wait(60000));
+    EXPECT_FALSE(loaded.takeFirst().at(0).toBool());
+    ASSERT_TRUE(waitFor([&] { return !platform.messages.isEmpty(); }));
+    EXPECT_EQ(platform.messages,
+              QStringList{"ご注文をショップに送れませんでした: ショップのサーバーに接続できませんでした (接続を拒否されました)"});
+    EXPECT_TRUE(pageText(view).contains("このサイトにアクセスできません"));
+}
+
+TEST_F(OrderingWindows, AFailedOrderAnswerOfTheShopIsToldWithItsStatus)
+{
+    // A shop that answers the order with a server error: the shop's page
+    // shows, and the window says the order did not go through.
+    test::ScriptedHttpServer &shop = startScripted("500 Internal Server Error", "<p>down</p>");
+    QWebEngineView *view = Form3->ui->WebBrowser1;
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    const QString page = QDir(platform.downloadsDir()).filePath("test.html");
+    QFile f(page);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<form method=\"post\" action=\"http://" + shop.host().toUtf8()
+            + "/upload/strtoimg2.php\"><input type=\"submit\"></form>");
+    f.close();
+    Form3->openPage(QUrl::fromLocalFile(page));
+    ASSERT_TRUE(loaded.wait(60000));
+    loaded.clear();
+    view->page()->runJavaScript("document.querySelector('input[type=submit]').click();");
+    ASSERT_TRUE(waitFor([&] { return !platform.messages.isEmpty(); }));
+    EXPECT_EQ(platform.messages,
+              QStringList{"ご注文をショップに送れませんでした: ショップのサーバーがエラーを返しました (HTTP 500)"});
+    EXPECT_TRUE(std::any_of(shop.requests.begin(), shop.requests.end(), [](const QByteArray &r) {
+        return r.startsWith("POST /upload/strtoimg2.php HTTP/1.1\r\n");
+    }));
+}
+
+TEST_F(OrderingWindows, TheWebViewsContextMenuIsJapanese)
+{
+    const test::LocalShop *shop = startLocalShop();
+    ASSERT_NE(shop, nullptr);
+    QWebEngineView *view = Form3->ui->WebBrowser1;
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    form_assist->ui->Button9->click(); // the cart, then an explanation page in the same view
+    ASSERT_TRUE(loaded.wait(60000));
+    const QUrl cart = view->url();
+    Form3->openPage(QUrl("http://" + shop->host + "/upload/inzai2.php?sozai=aka"));
+    ASSERT_TRUE(loaded.wait(60000));
+
+    // A right click on the page opens the window's own menu.
+    QMenu *menu = openContextMenu(view);
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    QAction *back = nullptr;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator()) {
+            texts << a->text();
+            if (a->text() == "戻る")
+                back = a;
+        }
+    EXPECT_EQ(texts, (QStringList{"戻る", "進む", "再読み込み", "切り取り", "コピー", "貼り付け", "すべて選択"}));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->isEnabled());
+    // "戻る" goes back to the cart.
+    back->trigger();
+    menu->close();
+    ASSERT_TRUE(loaded.wait(60000));
+    EXPECT_EQ(view->url(), cart);
+
+    // The material window's view has the same menu.
+    form_assist->ui->Button1->click();
+    Form_inzaiselect->ui->Button2->click();
+    Form_inzaiselect->ui->CheckBox1->click();
+    QWebEngineView *explanation = Form_inzaiselect->ui->WebBrowser1;
+    QSignalSpy explained(explanation, &QWebEngineView::loadFinished);
+    ASSERT_TRUE(explained.count() > 0 || explained.wait(60000));
+    QMenu *other = openContextMenu(explanation);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->actions().first()->text(), "戻る");
+    other->close();
 }
 
 TEST_F(OrderingWindows, DrawerEntriesOpenTheMaterialWindowAndTheOrderPreview)

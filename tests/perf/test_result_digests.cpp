@@ -88,15 +88,26 @@ public:
         d.add(&value, sizeof value);
         got_[name] = d.h;
     }
-    // Compares with the recorded table; prints the whole table in the
-    // recorded form when anything differs.
-    void check(const std::map<std::string, std::uint64_t> &recorded) const
+    // Compares with the recorded table's keys that begin with `family`: each
+    // must be produced with its recorded value, and nothing else may be
+    // produced. Prints the whole produced table in the recorded form when
+    // anything differs.
+    void check(const std::map<std::string, std::uint64_t> &recorded, const std::string &family) const
     {
         bool same = true;
         for (const auto &[name, value] : got_) {
             const auto it = recorded.find(name);
-            if (it == recorded.end() || it->second != value) {
+            if (it == recorded.end()) {
+                ADD_FAILURE() << name << " is produced but not recorded";
+                same = false;
+            } else if (it->second != value) {
                 ADD_FAILURE() << name << " differs";
+                same = false;
+            }
+        }
+        for (const auto &[name, value] : recorded) {
+            if (name.compare(0, family.size(), family) == 0 && got_.count(name) == 0) {
+                ADD_FAILURE() << name << " is recorded but no longer produced";
                 same = false;
             }
         }
@@ -190,7 +201,7 @@ TEST(ResultDigests, EverySizeRoundAndSquare)
                 programResults(out, key, s, {});
         }
     }
-    out.check(recorded());
+    out.check(recorded(), "seal");
 }
 
 TEST(ResultDigests, LatticeFramelessTurnedMirrored)
@@ -212,7 +223,7 @@ TEST(ResultDigests, LatticeFramelessTurnedMirrored)
         rasterResults(out, key + "frameless", s);
         programResults(out, key + "frameless", s, {});
     }
-    out.check(recorded());
+    out.check(recorded(), "lattice");
 }
 
 namespace {
