@@ -19,6 +19,7 @@
 #include "ui_Tform_assist.h"
 
 #include <QAccessible>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -461,6 +462,21 @@ TEST_F(EngraverWindow, ARefusalDuringAJobLeavesTheLinesFlowing)
     }
     EXPECT_TRUE(platform.messages.isEmpty()) << messages();
     EXPECT_LE(accessibleCount(QAccessible::queryAccessibleInterface(w)), idle + 5);
+
+    // A modal dialog opened meanwhile (an editor's box, a file dialog) runs
+    // its own loop: the lines go on flowing under it.
+    QDialog dialog(w);
+    const int atOpen = int(engraver.received().size());
+    QTimer watch;
+    watch.callOnTimeout([&] {
+        if (engraver.received().size() >= atOpen + 200)
+            dialog.accept();
+    });
+    watch.start(20);
+    QTimer::singleShot(60000, &dialog, &QDialog::reject); // the bound of the wait
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    watch.stop();
+    EXPECT_TRUE(w->core.streaming());
     clickAndSettle(w->ui->Button8);
     EXPECT_EQ(engraver.received().last(), "<0x18>");
 }
