@@ -159,10 +159,12 @@ void EngraverSession::refuse(const QString &text)
     throw VelistoError(text);
 }
 
-void EngraverSession::refuseWhileBusy()
+bool EngraverSession::refusedWhileBusy()
 {
-    if (busy())
-        throw VelistoError(connecting_ ? kConnectingText : kBusyText);
+    if (!busy())
+        return false;
+    refuse(connecting_ ? kConnectingText : kBusyText);
+    return true;
 }
 
 void EngraverSession::refuseWhileLocked()
@@ -230,10 +232,8 @@ void EngraverSession::Button3Click(bool reportMissingAdapter)
 
 void EngraverSession::Button12Click()
 {
-    if (busy()) {
-        refuse(connecting_ ? kConnectingText : kBusyText);
+    if (refusedWhileBusy())
         return;
-    }
     notice.clear();
     Button4Text = kMountCaption;
     connecting_ = true;
@@ -329,7 +329,8 @@ void EngraverSession::startCalibration(std::function<void()> then)
 
 void EngraverSession::Button7Click()
 {
-    refuseWhileBusy();
+    if (refusedWhileBusy())
+        return;
     startCalibration([this] { hooks.ended(); });
 }
 
@@ -538,7 +539,8 @@ void EngraverSession::handle(const Reply &r, qint64 start)
 
 void EngraverSession::Button5Click()
 {
-    refuseWhileBusy();
+    if (refusedWhileBusy())
+        return;
     onArrival();
 }
 
@@ -601,20 +603,16 @@ void EngraverSession::closeLink()
 
 void EngraverSession::Button14Click()
 {
-    if (busy()) {
-        refuse(connecting_ ? kConnectingText : kBusyText);
+    if (refusedWhileBusy())
         return;
-    }
     closeLink();
     hooks.route(Switch::EngraverEnd);
 }
 
 void EngraverSession::Button10Click()
 {
-    if (busy()) {
-        refuse(connecting_ ? kConnectingText : kBusyText);
+    if (refusedWhileBusy())
         return;
-    }
     try {
         closeLink();
     } catch (...) {
@@ -624,10 +622,8 @@ void EngraverSession::Button10Click()
 
 void EngraverSession::Button13Click()
 {
-    if (busy()) {
-        refuse(connecting_ ? kConnectingText : kBusyText);
+    if (refusedWhileBusy())
         return;
-    }
     notice.clear();
     Button4Text = kMountCaption;
     if (!needsHoming_ || !linkOpen()) {
@@ -647,10 +643,8 @@ void EngraverSession::Button13Click()
 
 void EngraverSession::Button4Click()
 {
-    if (busy()) {
-        refuse(connecting_ ? kConnectingText : kBusyText);
+    if (refusedWhileBusy())
         return;
-    }
     notice.clear();
     refuseWhileLocked();
     if (Button4Text == kMountCaption) {
@@ -678,10 +672,8 @@ void EngraverSession::Button4Click()
 
 void EngraverSession::Button6Click()
 {
-    if (busy()) {
-        refuse(connecting_ ? kConnectingText : kBusyText);
+    if (refusedWhileBusy())
         return;
-    }
     notice.clear();
     refuseWhileLocked();
     // The display size and the angle are taken once, before anything is
@@ -702,10 +694,8 @@ void EngraverSession::Button6Click()
 
 void EngraverSession::Button1Click()
 {
-    if (busy()) {
-        refuse(kBusyText);
+    if (refusedWhileBusy())
         return;
-    }
     startJob(Job::Plain, soshin_naiyo);
 }
 

@@ -163,7 +163,8 @@ private:
     // Refuses a command: a note beside the status line while anything runs
     // (no box that waits), a message box otherwise.
     void refuse(const QString &text);
-    void refuseWhileBusy();
+    // Refuses the command while anything runs; true when it did.
+    bool refusedWhileBusy();
     void refuseWhileLocked();
     int jobPasses();
     void startJob(Job kind, const LineText &lines, bool fromConnect = false);
