@@ -105,7 +105,7 @@ int accessibleCount(QAccessibleInterface *a)
 
 TEST_F(EngraverWindow, MakeCodeConnectPreviewEngraveAndStop)
 {
-    startEngraver({"--time-scale", "0.05"});
+    startEngraver({"--time-scale", "0.2"});
     EXPECT_EQ(w->ui->Edit1->text(), "20");
     EXPECT_EQ(w->ui->inzai_size->text(), "18");
     EXPECT_EQ(w->ui->Button4->text(), "印材取り付け");
