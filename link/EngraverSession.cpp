@@ -633,9 +633,17 @@ void EngraverSession::Button13Click()
     // Locked after an alarm, or no answer: the reset first, its replies
     // read to the start-up line, then homing.
     jobPasses();
+    stopRequested_ = false;
     clearPreview(0xFFFFFFFF);
     try {
-        resetMachine(Log::Replies, [this] { startJob(Job::Home, LineText{line(machine::kHome)}); });
+        resetMachine(Log::Replies, [this] {
+            if (std::exchange(stopRequested_, false)) { // "停止" while the replies were read
+                hooks.changed();
+                hooks.ended();
+                return;
+            }
+            startJob(Job::Home, LineText{line(machine::kHome)});
+        });
     } catch (const LinkError &e) {
         linkDropped(e.text());
     }
@@ -922,10 +930,14 @@ void EngraverSession::Button8Click()
 {
     soshin_naiyo.clear();
     soshin_naiyoIndex = -1;
-    if (draining_) // the stop's replies are being read already
-        return;
     if (connecting_) {
         abortConnect();
+        return;
+    }
+    if (draining_) {
+        // The machine's reset replies are being read: they are read to the
+        // end, and nothing is sent after them.
+        stopRequested_ = true;
         return;
     }
     if (!ASocket)
@@ -957,6 +969,7 @@ void EngraverSession::Button8Click()
                 endJob(next, true);
                 return;
             }
+            stopRequested_ = false;
             notice = next;
             hooks.changed();
             hooks.ended();

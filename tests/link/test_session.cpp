@@ -450,6 +450,26 @@ TEST_F(Session, AfterAnAlarmHomingResetsFirstAndTheOtherCommandsWait)
     EXPECT_EQ(link->sent, QByteArray("$H\rG92 X-20 Y-20Z1\rG0 X0 Y0\rG0 Z0\r"));
 }
 
+TEST_F(Session, StopWhileTheResetRepliesAreReadSendsNothingAfterThem)
+{
+    connect();
+    s.hooks.program = [] { return QStringList{"G0 X500"}; };
+    script({"ALARM:2\r\n"});
+    run(&EngraverSession::Button6Click);
+    ASSERT_TRUE(s.needsHoming());
+    link->sent.clear();
+    // "機械原点" sends the reset; "停止" while its replies are read.
+    s.drainSilenceMs = 200;
+    script({""});
+    s.Button13Click();
+    ASSERT_TRUE(s.busy());
+    s.Button8Click();
+    ASSERT_TRUE(test::settle(s));
+    EXPECT_EQ(link->sent, QByteArray("\x18"));
+    EXPECT_TRUE(s.needsHoming());
+    EXPECT_FALSE(s.streaming());
+}
+
 TEST_F(Session, StopActivationAndRefusalsDuringAStream)
 {
     connect();
