@@ -1,17 +1,22 @@
 // The engraver link: streaming program lines to velisto-engraver over its
 // pseudo-terminal with the pause at 0, beside the bare exchange of the same
 // lines (write, read to "ok"), whose difference is the sender's own time;
-// and the preview of a long program beside parsing it alone.
+// and the preview of a long program beside parsing it alone; and "彫刻"
+// setting up its job queue for the lattice program.
+#include "engraving/ProgramDriver.h"
 #include "link/EngraverSession.h"
 #include "link/LineInterpreter.h"
 #include "link/SerialLink.h"
 #include "platform/Platform.h"
+#include "tests/support/SealDesigns.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -97,12 +102,26 @@ QStringList programLines(int n)
     return lines;
 }
 
+// Runs the event loop until the session has ended what it runs: the
+// session is driven by the link's events and its own timers.
+void runUntilIdle(EngraverSession &s)
+{
+    if (!s.busy())
+        return;
+    QEventLoop loop;
+    s.hooks.ended = [&] {
+        if (!s.busy())
+            loop.quit();
+    };
+    loop.exec();
+    s.hooks.ended = [] {};
+}
+
 void BM_StreamLines(benchmark::State &state)
 {
     const int n = int(state.range(0));
     const QString device = engraverDevice();
     EngraverSession s;
-    s.hooks.pump = [] {};
     s.hooks.searchDevices = [device] {
         DeviceSearch d;
         d.adapterOn = true;
@@ -111,14 +130,19 @@ void BM_StreamLines(benchmark::State &state)
     };
     s.calibrationMs = 10;
     s.settleMs = 0;
+    s.drainSilenceMs = 10; // the machine says nothing when it is opened
     s.Button3Click();
     s.Button12Click();
+    runUntilIdle(s);
+    if (!s.linkOpen())
+        state.SkipWithError("no link to velisto-engraver");
     s.soshin_wait0 = QStringLiteral("0");
     const QStringList lines = programLines(n);
     s.hooks.program = [&] { return lines; };
     for (auto _ : state) {
         s.Memo2.clear();
         s.Button6Click();
+        runUntilIdle(s);
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
@@ -143,6 +167,50 @@ void BM_StreamLinesBareExchange(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_StreamLinesBareExchange)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A link that takes every byte and answers nothing.
+class QuietLink : public ByteLink {
+public:
+    void send(const QByteArray &bytes) override { sent += bytes.size(); }
+    QByteArray receive(int) override { return {}; }
+    void setArrival(std::function<void()>) override {}
+    void close() override { open = false; }
+    bool isOpen() const override { return open; }
+    qint64 sent = 0;
+    bool open = true;
+};
+
+// "彫刻" on the lattice program of a 24 mm square seal (about 107 000
+// lines): the display size and angle checked, the job queue set up from the
+// program, the preview bitmap made and the first line sent. The queue is a
+// plain list in the session; the window adds nothing per line.
+void BM_EngraveQueueSetUp(benchmark::State &state)
+{
+    ensureApp();
+    DesignState d;
+    test::latticeDesign(d, 520);
+    engraving::NcMemos memos;
+    engraving::buildProgram(d, engraving::NcSettings{}, memos);
+    const LineText program = memos.Nccode;
+    EngraverSession s;
+    s.hooks.searchDevices = [] { return DeviceSearch{}; };
+    s.hooks.program = [&] { return program; };
+    s.soshin_wait0 = QStringLiteral("0");
+    s.drainSilenceMs = 0;
+    for (auto _ : state) {
+        s.ASocket = std::make_unique<QuietLink>();
+        const auto t0 = std::chrono::steady_clock::now();
+        s.Button6Click();
+        const auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        if (!s.streaming() || s.soshin_naiyo.size() != program.size())
+            state.SkipWithError("the job did not start");
+        s.Button8Click(); // the stop, its reading ended by the zero silence
+        runUntilIdle(s);
+    }
+    state.counters["lines"] = double(program.size());
+}
+BENCHMARK(BM_EngraveQueueSetUp)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_PreviewLines(benchmark::State &state)
 {

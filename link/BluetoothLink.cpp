@@ -48,9 +48,22 @@ BluetoothLink::BluetoothLink(const QString &address, int connectTimeoutMs)
     if (socket_->state() != QBluetoothSocket::SocketState::ConnectedState)
         throw LinkError(QStringLiteral("%1 に接続できません: %2")
                             .arg(address, timer.isActive() ? socketError(*socket_) : QStringLiteral("応答がありません")));
+    const auto notify = [this] {
+        if (arrived_)
+            arrived_();
+    };
+    QObject::connect(socket_.get(), &QIODevice::readyRead, notify);
+    QObject::connect(socket_.get(), &QBluetoothSocket::disconnected, notify);
+    QObject::connect(socket_.get(), &QBluetoothSocket::errorOccurred, notify);
 }
 
-BluetoothLink::~BluetoothLink() { close(); }
+BluetoothLink::~BluetoothLink()
+{
+    arrived_ = {};
+    close();
+}
+
+void BluetoothLink::setArrival(std::function<void()> arrived) { arrived_ = std::move(arrived); }
 
 void BluetoothLink::send(const QByteArray &bytes)
 {
@@ -62,8 +75,8 @@ void BluetoothLink::send(const QByteArray &bytes)
 
 QByteArray BluetoothLink::receive(int waitMs)
 {
-    if (!isOpen())
-        throw LinkError(QStringLiteral("彫刻機との接続が切れました（%1 受信: %2）").arg(address_, socketError(*socket_)));
+    if (!isOpen() && socket_->bytesAvailable() == 0)
+        throw LinkError(deviceGoneText(address_, socketError(*socket_)));
     if (socket_->bytesAvailable() == 0 && waitMs > 0) {
         QEventLoop loop;
         QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
@@ -74,7 +87,7 @@ QByteArray BluetoothLink::receive(int waitMs)
     }
     const QByteArray bytes = socket_->readAll();
     if (bytes.isEmpty() && !isOpen())
-        throw LinkError(QStringLiteral("彫刻機との接続が切れました（%1 受信: %2）").arg(address_, socketError(*socket_)));
+        throw LinkError(deviceGoneText(address_, socketError(*socket_)));
     return bytes;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The link over Bluetooth: an RFCOMM client socket on the Serial Port Profile
-// service of a paired device. Qt Bluetooth has no blocking read, so a receive
-// waits in a local event loop (which also handles the window's events, as
-// the stream's pauses do).
+// service of a paired device. The session reads as bytes arrive (readyRead);
+// Qt Bluetooth has no blocking read, so a receive that waits does so in a
+// local event loop.
 #include "link/ByteLink.h"
 
 #include <QBluetoothSocket>
@@ -18,12 +18,14 @@ public:
 
     void send(const QByteArray &bytes) override;
     QByteArray receive(int waitMs) override;
+    void setArrival(std::function<void()> arrived) override;
     void close() override;
     bool isOpen() const override;
 
 private:
     std::unique_ptr<QBluetoothSocket> socket_;
     QString address_;
+    std::function<void()> arrived_;
 };
 
 // BlueZ's first adapter and its paired devices (org.bluez over the system

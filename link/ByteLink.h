@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 
 #include <QByteArray>
+#include <functional>
 
 namespace velisto::link {
 
@@ -23,8 +24,21 @@ public:
     // the first ones; empty when none came. Throws LinkError when the link
     // has dropped.
     virtual QByteArray receive(int waitMs) = 0;
+    // Called from the thread's event loop whenever bytes have arrived or the
+    // link has dropped; the callee takes them with receive(0).
+    virtual void setArrival(std::function<void()> arrived) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
 };
+
+// The message for a device that went away or can no longer be read, with
+// the system's own text in brackets.
+inline QString deviceGoneText(const QString &device, const QString &systemText)
+{
+    QString text = QStringLiteral("彫刻機（%1）が見つからないか、読み取れなくなりました。").arg(device);
+    if (!systemText.isEmpty())
+        text += QStringLiteral("（%1）").arg(systemText);
+    return text;
+}
 
 } // namespace velisto::link

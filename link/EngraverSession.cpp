@@ -1,15 +1,14 @@
 #include "link/EngraverSession.h"
 
+#include "link/MachineCodes.h"
 #include "link/MachineProtocol.h"
 #include "platform/Platform.h"
 #include "platform/TextFile.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QThread>
 #include <chrono>
 #include <cmath>
 
@@ -17,20 +16,24 @@ namespace velisto::link {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
 // A number the user typed: the user's locale, else '.' as separator.
-double userNumber(const QString &text)
+std::optional<double> userNumberOrNone(const QString &text)
 {
     bool ok = false;
     double v = QLocale().toDouble(text.trimmed(), &ok);
     if (!ok)
         v = QLocale::c().toDouble(text.trimmed(), &ok);
     if (!ok)
-        throw VelistoError(QStringLiteral("'%1' は浮動小数点数ではありません").arg(text));
+        return std::nullopt;
     return v;
+}
+
+double userNumber(const QString &text)
+{
+    const std::optional<double> v = userNumberOrNone(text);
+    if (!v)
+        throw VelistoError(QStringLiteral("'%1' は浮動小数点数ではありません").arg(text));
+    return *v;
 }
 
 int integerField(const QString &text)
@@ -44,8 +47,17 @@ int integerField(const QString &text)
 
 QString line(const char *word) { return QString::fromLatin1(word); }
 
+QString errorText(const std::exception &e)
+{
+    const auto *v = dynamic_cast<const VelistoError *>(&e);
+    return v ? v->text() : QString::fromLocal8Bit(e.what());
+}
+
 const QString kBusyText = QStringLiteral("彫刻機へ送信中です。送信が終わるか「停止」を押してから操作してください。");
+const QString kConnectingText = QStringLiteral("彫刻機に接続中です。接続が終わるか「停止」を押してから操作してください。");
 const QString kNoLinkText = QStringLiteral("彫刻機に接続していません。「通信開始」で接続してください。");
+const QString kLockedText =
+    QStringLiteral("彫刻機はアラームかリセットのあと止まっています。先に「機械原点」を押して原点復帰してください。");
 
 // A reply as the reply log shows it.
 QString replyLogLine(const QString &reply)
@@ -57,23 +69,108 @@ QString replyLogLine(const QString &reply)
     return rest.isEmpty() ? QStringLiteral("0") : rest;
 }
 
-// Lines a reply read goes on through (messages, settings lines) before it
-// takes the answer as missing.
-constexpr int kMaxMessages = 256;
+// What a line does to the machine beyond its move: the motion mode it sets
+// (G0 or G1), whether it turns the spindle on or off, and whether the
+// machine answers it only after all motion has ended (M3, M5, G92, "$").
+struct LineEffect {
+    std::optional<bool> rapid;
+    std::optional<bool> spindle;
+    bool settles = false;
+    bool moves = true;
+};
+
+LineEffect effectOf(const QString &text)
+{
+    static const QRegularExpression word(QStringLiteral("([GM])0*(\\d+)(?![\\d.])"));
+    LineEffect e;
+    const QString t = text.trimmed().toUpper();
+    if (t.startsWith(QLatin1Char('$'))) {
+        e.settles = true;
+        e.moves = false;
+        return e;
+    }
+    if (t.startsWith(QLatin1Char('(')))
+        e.moves = false;
+    for (auto it = word.globalMatch(t); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const int n = m.captured(2).toInt();
+        if (m.captured(1) == QLatin1String("G")) {
+            if (n == 0 || n == 1)
+                e.rapid = n == 0;
+            if (n == 92) {
+                e.settles = true;
+                e.moves = false;
+            }
+        } else if (n == 3 || n == 4 || n == 5) {
+            e.spindle = n != 5;
+            e.settles = true;
+        }
+    }
+    return e;
+}
 
 } // namespace
 
 EngraverSession::EngraverSession()
 {
-    hooks.pump = [] { QCoreApplication::processEvents(); };
+    clock_.start();
+    for (QTimer *t : {&boundTimer_, &silenceTimer_, &settleTimer_})
+        t->setSingleShot(true);
+    boundTimer_.setTimerType(Qt::PreciseTimer);
+    silenceTimer_.setTimerType(Qt::PreciseTimer);
+    tickTimer_.setInterval(0);
+    boundTimer_.callOnTimeout([this] { boundOver(); });
+    silenceTimer_.callOnTimeout([this] {
+        if (wait_ == Wait::Drain)
+            drainEnded();
+    });
+    settleTimer_.callOnTimeout([this] {
+        if (wait_ != Wait::Settle)
+            return;
+        wait_ = Wait::None;
+        afterWait_ = [this] { startJob(Job::Home, LineText{line(machine::kHome)}, true); };
+        runThen();
+    });
+    tickTimer_.callOnTimeout([this] { tick(); });
 }
 
-EngraverSession::~EngraverSession() = default;
-
-void EngraverSession::refuseWhileBusy() const
+EngraverSession::~EngraverSession()
 {
-    if (busy())
-        throw VelistoError(kBusyText);
+    stopTimers();
+    if (ASocket)
+        ASocket->setArrival({});
+}
+
+void EngraverSession::stopTimers()
+{
+    boundTimer_.stop();
+    silenceTimer_.stop();
+    tickTimer_.stop();
+    settleTimer_.stop();
+}
+
+void EngraverSession::refuse(const QString &text)
+{
+    if (busy()) {
+        notice = text;
+        hooks.changed();
+        return;
+    }
+    throw VelistoError(text);
+}
+
+bool EngraverSession::refusedWhileBusy()
+{
+    if (!busy())
+        return false;
+    refuse(connecting_ ? kConnectingText : kBusyText);
+    return true;
+}
+
+void EngraverSession::refuseWhileLocked()
+{
+    if (needsHoming_ && linkOpen())
+        throw VelistoError(kLockedText);
 }
 
 void EngraverSession::FormCreate(int previewSide)
@@ -131,16 +228,23 @@ void EngraverSession::Button3Click(bool reportMissingAdapter)
     }
 }
 
+// ---- Connect: calibration, link, what the machine says first, "$$", homing.
+
 void EngraverSession::Button12Click()
 {
-    if (busy()) {
-        platform().showMessage(kBusyText);
+    if (refusedWhileBusy())
         return;
-    }
+    notice.clear();
     Button4Text = kMountCaption;
-    Button7Click();
-    std::int64_t t = platform().tickMs();
     connecting_ = true;
+    needsHoming_ = false;
+    hooks.changed();
+    startCalibration([this] { connectOpen(); });
+}
+
+void EngraverSession::connectOpen()
+{
+    connectTick_ = platform().tickMs();
     try {
         if (!APairedDevices || APairedDevices->isEmpty() || ComboBox1Index < 0)
             throw VelistoError(QStringLiteral(
@@ -150,52 +254,365 @@ void EngraverSession::Button12Click()
         ADevice = APairedDevices->at(ComboBox1Index);
         // A link opened before is closed, not left behind.
         closeLink();
-        ASocket = hooks.openLink(*ADevice);
+        std::unique_ptr<ByteLink> opened = hooks.openLink(*ADevice);
+        if (!connecting_) // stopped while the link was being opened
+            return;
+        ASocket = std::move(opened);
         if (!linkOpen())
             throw LinkError(QStringLiteral("%1 に接続できません。").arg(ADevice->name));
-        Memo1 << QStringLiteral("SocketConnect : ") + QString::number(platform().tickMs() - t);
-        t = platform().tickMs();
-        send(line(machine::kSettings).toLatin1() + machine::kLineEnd);
-        // The settings lines up to their closing "ok" (or silence).
-        for (int k = 0; k < kMaxMessages; ++k) {
-            const Reply r = ASocketReceiveData(replyTimeoutMs);
-            Memo1 << QStringLiteral("CR -> ") + r.text;
-            Memo1 << QStringLiteral("Command : ") + QString::number(platform().tickMs() - t);
-            if (r.kind() != ReplyKind::Other)
-                break;
-        }
-        pumpFor(settleMs);
-        home();
+        ASocket->setArrival([this] { onArrival(); });
+        Memo1 << QStringLiteral("SocketConnect : ") + QString::number(platform().tickMs() - connectTick_);
+        connectTick_ = platform().tickMs();
     } catch (const std::exception &e) {
-        connecting_ = false;
-        const auto *v = dynamic_cast<const VelistoError *>(&e);
-        platform().showMessage(v ? v->text() : QString::fromLocal8Bit(e.what()));
+        failConnect(errorText(e));
         return;
     }
-    connecting_ = false;
+    // A machine that was just opened may be booting, or may report a fresh
+    // memory and its settings: all of it is read before "$$" goes out.
+    drain(Log::Link, [this] { connectSettings(); });
 }
+
+void EngraverSession::connectSettings()
+{
+    rates_ = MachineRates();
+    try {
+        send(line(machine::kSettings).toLatin1() + machine::kLineEnd);
+    } catch (const LinkError &e) {
+        linkDropped(e.text());
+        return;
+    }
+    wait_ = Wait::Settings;
+    boundTimer_.start(replyFloorMs);
+}
+
+void EngraverSession::failConnect(const QString &message)
+{
+    stopTimers();
+    wait_ = Wait::None;
+    connecting_ = false;
+    streaming_ = false;
+    draining_ = false;
+    closeLink();
+    hooks.changed();
+    hooks.ended();
+    platform().showMessage(message);
+}
+
+void EngraverSession::abortConnect()
+{
+    stopTimers();
+    wait_ = Wait::None;
+    if (ASocket) {
+        try {
+            send(QByteArray(1, machine::kStopByte));
+        } catch (const LinkError &) {
+        }
+    }
+    closeLink();
+    connecting_ = false;
+    streaming_ = false;
+    draining_ = false;
+    soshin_gyobango = QStringLiteral("0");
+    notice = QStringLiteral("接続を中止しました。");
+    hooks.changed();
+    hooks.ended();
+}
+
+void EngraverSession::startCalibration(std::function<void()> then)
+{
+    afterWait_ = std::move(then);
+    passesCounted_ = 0;
+    calibrationEnd_ = clock_.elapsed() + calibrationMs;
+    wait_ = Wait::Calibration;
+    tickTimer_.start();
+}
+
+void EngraverSession::Button7Click()
+{
+    if (refusedWhileBusy())
+        return;
+    startCalibration([this] { hooks.ended(); });
+}
+
+QString EngraverSession::waitPasses(long long n, const QString &waitText)
+{
+    const std::int32_t product = std::int32_t(std::uint32_t(n) * std::uint32_t(integerField(waitText)));
+    return QString::number(std::llrint(double(product) / 2000.0));
+}
+
+void EngraverSession::tick()
+{
+    if (wait_ == Wait::Calibration) {
+        // Each tick is one pass of the event loop.
+        ++passesCounted_;
+        if (clock_.elapsed() < calibrationEnd_)
+            return;
+        tickTimer_.stop();
+        wait_ = Wait::None;
+        try {
+            soshin_wait0 = waitPasses(passesCounted_, soshin_wait);
+        } catch (const VelistoError &e) {
+            if (connecting_) {
+                failConnect(e.text());
+                return;
+            }
+            hooks.ended();
+            platform().showMessage(e.text());
+            return;
+        }
+        runThen();
+        return;
+    }
+    if (wait_ == Wait::Pause) {
+        if (--passesLeft_ > 0)
+            return;
+        tickTimer_.stop();
+        wait_ = Wait::None;
+        sendNext();
+        return;
+    }
+    tickTimer_.stop();
+}
+
+// ---- Reading what the machine says on its own.
+
+void EngraverSession::drain(Log log, std::function<void()> then)
+{
+    drainLog_ = log;
+    afterWait_ = std::move(then);
+    draining_ = true;
+    wait_ = Wait::Drain;
+    silenceTimer_.start(drainSilenceMs);
+    boundTimer_.start(replyFloorMs);
+    // Lines already received belong to this reading.
+    onArrival();
+}
+
+void EngraverSession::drainEnded()
+{
+    silenceTimer_.stop();
+    boundTimer_.stop();
+    wait_ = Wait::None;
+    draining_ = false;
+    runThen();
+}
+
+void EngraverSession::runThen()
+{
+    // Runs from the event loop: whatever it raises ends what runs, shown.
+    std::function<void()> then = std::exchange(afterWait_, {});
+    if (!then)
+        return;
+    try {
+        then();
+    } catch (const LinkError &e) {
+        linkDropped(e.text());
+    } catch (const std::exception &e) {
+        if (connecting_)
+            failConnect(errorText(e));
+        else
+            endJob(errorText(e));
+    }
+}
+
+void EngraverSession::resetMachine(Log log, std::function<void()> then)
+{
+    send(QByteArray(1, machine::kStopByte));
+    spindleOn_ = false;
+    planned_.clear();
+    drain(log, std::move(then));
+}
+
+void EngraverSession::logReply(Log log, const QString &text)
+{
+    if (log == Log::Link) {
+        Memo1 << QStringLiteral("CR -> ") + text;
+        Memo1 << QStringLiteral("Command : ") + QString::number(platform().tickMs() - connectTick_);
+    } else {
+        Memo2 << replyLogLine(text);
+    }
+}
+
+// ---- Bytes arrived.
+
+void EngraverSession::onArrival()
+{
+    if (inArrival_) {
+        arrivedAgain_ = true;
+        return;
+    }
+    inArrival_ = true;
+    try {
+        do {
+            arrivedAgain_ = false;
+            if (!ASocket)
+                break;
+            // Read until nothing is left: a link that dropped says so once
+            // the bytes it still held are taken.
+            for (QByteArray bytes = ASocket->receive(0); !bytes.isEmpty(); bytes = ASocket->receive(0)) {
+                reader_.feed(bytes);
+                if (wait_ == Wait::Drain)
+                    silenceTimer_.start(drainSilenceMs);
+            }
+            while (ASocket) {
+                const qint64 start = reader_.taken();
+                const std::optional<Reply> r = reader_.next();
+                if (!r)
+                    break;
+                handle(*r, start);
+            }
+        } while (arrivedAgain_);
+    } catch (const LinkError &e) {
+        inArrival_ = false;
+        linkDropped(e.text());
+        return;
+    } catch (const std::exception &e) {
+        // Nothing may cross the event loop: what runs ends, with the text.
+        inArrival_ = false;
+        if (connecting_ && !streaming_)
+            failConnect(errorText(e));
+        else
+            endJob(errorText(e));
+        return;
+    }
+    inArrival_ = false;
+}
+
+void EngraverSession::note(const Reply &r)
+{
+    const ReplyKind k = r.kind();
+    if (k == ReplyKind::Alarm || r.text == QLatin1String(machine::kUnlockMessage))
+        needsHoming_ = true;
+}
+
+void EngraverSession::handle(const Reply &r, qint64 start)
+{
+    const ReplyKind k = r.kind();
+    if (k == ReplyKind::Blank)
+        return; // no reply at all
+    note(r);
+    switch (wait_) {
+    case Wait::Drain:
+        logReply(drainLog_, r.text);
+        if (k == ReplyKind::Startup)
+            drainEnded();
+        return;
+    case Wait::Settings:
+        logReply(Log::Link, r.text);
+        if (k == ReplyKind::Other) {
+            rates_.read(r.text);
+        } else if (k == ReplyKind::Ok) {
+            boundTimer_.stop();
+            wait_ = Wait::Settle;
+            settleTimer_.start(settleMs);
+        } else if (k == ReplyKind::Error) {
+            failConnect(QStringLiteral("彫刻機が「$$」に \"%1\" を返したため、接続できませんでした。%2")
+                            .arg(r.text, replyMeaning(r.text, line(machine::kSettings))));
+        }
+        return;
+    case Wait::Reply:
+        // Bytes that came before the line went out cannot answer it.
+        if (start < flight_.sentAt) {
+            Memo2 << replyLogLine(r.text);
+            return;
+        }
+        switch (k) {
+        case ReplyKind::Ok:
+            Memo2 << replyLogLine(r.text);
+            lineAnswered();
+            return;
+        case ReplyKind::Error:
+        case ReplyKind::Alarm:
+            lineRefused(r);
+            return;
+        default:
+            // A message answers no line: logged, and the wait goes on.
+            Memo2 << replyLogLine(r.text);
+            return;
+        }
+    default:
+        // Nothing waits for it (a pause, idle): logged only.
+        Memo2 << replyLogLine(r.text);
+        return;
+    }
+}
+
+void EngraverSession::Button5Click()
+{
+    if (refusedWhileBusy())
+        return;
+    onArrival();
+}
+
+void EngraverSession::boundOver()
+{
+    switch (wait_) {
+    case Wait::Drain:
+        drainEnded();
+        return;
+    case Wait::Settings:
+        failConnect(QStringLiteral("彫刻機が「$$」に %1 秒応答しませんでした。接続できませんでした。"
+                                   "彫刻機の電源と選んだ機器を確かめてください。")
+                        .arg(QString::number(replyFloorMs / 1000.0)));
+        return;
+    case Wait::Reply:
+        noAnswer();
+        return;
+    default:
+        return;
+    }
+}
+
+void EngraverSession::linkDropped(const QString &text)
+{
+    const bool inFlight = wait_ == Wait::Reply;
+    const Flight f = flight_;
+    const bool wasConnecting = connecting_;
+    stopTimers();
+    wait_ = Wait::None;
+    afterWait_ = {};
+    closeLink();
+    QString message = text;
+    if (inFlight) {
+        Memo2 << f.text;
+        message += QStringLiteral("\n送信を止めました（%1 行目: %2）。").arg(QString::number(f.number), f.text);
+    } else if (streaming_ && index_ < soshin_naiyo.size()) {
+        message += QStringLiteral("\n送信を止めました（%1 行目: %2 は送っていません）。")
+                       .arg(QString::number(index_ + 1), soshin_naiyo.at(index_));
+    }
+    if (wasConnecting && !streaming_) {
+        failConnect(message);
+        return;
+    }
+    endJob(message);
+}
+
+// ---- Jobs.
 
 void EngraverSession::closeLink()
 {
     reader_.reset();
+    spindleOn_ = false;
+    planned_.clear();
     if (!ASocket)
         return;
     std::unique_ptr<ByteLink> s = std::move(ASocket);
+    s->setArrival({});
     s->close();
 }
 
 void EngraverSession::Button14Click()
 {
-    if (busy())
-        throw VelistoError(kBusyText);
+    if (refusedWhileBusy())
+        return;
     closeLink();
     hooks.route(Switch::EngraverEnd);
 }
 
 void EngraverSession::Button10Click()
 {
-    if (busy())
-        throw VelistoError(kBusyText);
+    if (refusedWhileBusy())
+        return;
     try {
         closeLink();
     } catch (...) {
@@ -203,21 +620,41 @@ void EngraverSession::Button10Click()
     hooks.route(Switch::EngraverClose);
 }
 
-void EngraverSession::home()
-{
-    startStream({line(machine::kHome)});
-    Button4Text = kMountCaption;
-}
-
 void EngraverSession::Button13Click()
 {
-    refuseWhileBusy();
-    home();
+    if (refusedWhileBusy())
+        return;
+    notice.clear();
+    Button4Text = kMountCaption;
+    if (!needsHoming_ || !linkOpen()) {
+        startJob(Job::Home, LineText{line(machine::kHome)});
+        return;
+    }
+    // Locked after an alarm, or no answer: the reset first, its replies
+    // read to the start-up line, then homing.
+    jobPasses();
+    stopRequested_ = false;
+    clearPreview(0xFFFFFFFF);
+    try {
+        resetMachine(Log::Replies, [this] {
+            if (std::exchange(stopRequested_, false)) { // "停止" while the replies were read
+                hooks.changed();
+                hooks.ended();
+                return;
+            }
+            startJob(Job::Home, LineText{line(machine::kHome)});
+        });
+    } catch (const LinkError &e) {
+        linkDropped(e.text());
+    }
 }
 
 void EngraverSession::Button4Click()
 {
-    refuseWhileBusy();
+    if (refusedWhileBusy())
+        return;
+    notice.clear();
+    refuseWhileLocked();
     if (Button4Text == kMountCaption) {
         // The origin goes into "G92" as typed: each field must be a plain
         // non-negative number with '.' before anything is sent.
@@ -230,89 +667,319 @@ void EngraverSession::Button4Click()
                                        .arg(QLatin1String(name), *text));
         }
         Button4Text = kBladeUpCaption;
-        startStream({line(machine::kHome),
-                     line(machine::kOriginPrefixX) + Edit1 + line(machine::kOriginPrefixY) + Edit2
-                         + line(machine::kOriginPrefixZ) + Edit3,
-                     line(machine::kGoWorkOriginXY), line(machine::kGoWorkOriginZ)});
+        startJob(Job::Mount, LineText{line(machine::kHome),
+                                      line(machine::kOriginPrefixX) + Edit1 + line(machine::kOriginPrefixY) + Edit2
+                                          + line(machine::kOriginPrefixZ) + Edit3,
+                                      line(machine::kGoWorkOriginXY), line(machine::kGoWorkOriginZ)});
     } else {
         soshin_naiyo = LineText{line(machine::kBladeUp)};
         Button4Text = kMountCaption;
-        Button1Click();
+        startJob(Job::BladeUp, soshin_naiyo);
     }
 }
 
 void EngraverSession::Button6Click()
 {
-    refuseWhileBusy();
+    if (refusedWhileBusy())
+        return;
+    notice.clear();
+    refuseWhileLocked();
+    // The display size and the angle are taken once, before anything is
+    // sent: a field that cannot be read must not stop the job mid-cut.
+    const std::pair<const QString *, QString> fields[] = {{&inzai_size, QStringLiteral("表示サイズｍｍ")},
+                                                          {&kakudo, QStringLiteral("彫刻角度")}};
+    for (const auto &[text, name] : fields) {
+        const std::optional<double> v = userNumberOrNone(*text);
+        if (!v || !std::isfinite(*v))
+            throw VelistoError(QStringLiteral("%1 \"%2\" は数として読めません。数を入力してください。何も送信していません。")
+                                   .arg(name, *text));
+    }
     Button4Text = kMountCaption;
     bmp1 = QImage(450, 450, QImage::Format_RGBA8888);
     bmp1.fill(QColor(0, 0, 0));
-    startStream(hooks.program());
+    startJob(Job::Engrave, hooks.program());
+}
+
+void EngraverSession::Button1Click()
+{
+    if (refusedWhileBusy())
+        return;
+    startJob(Job::Plain, soshin_naiyo);
+}
+
+int EngraverSession::jobPasses()
+{
+    const int passes = integerField(soshin_wait0);
+    if (!linkOpen())
+        throw VelistoError(kNoLinkText);
+    return passes;
+}
+
+void EngraverSession::startJob(Job kind, const LineText &lines, bool fromConnect)
+{
+    soshin_naiyo = lines;
+    clearPreview(0xFFFFFFFF);
+    position_ = MachinePosition();
+    rapid_ = true;
+    total_ = 0;
+    soshin_gyobango = QStringLiteral("0");
+    int passes = 0;
+    try {
+        passes = jobPasses();
+    } catch (const VelistoError &e) {
+        if (fromConnect) {
+            failConnect(e.text());
+            return;
+        }
+        throw;
+    }
+    jobScale_.reset();
+    scaleError_.clear();
+    try {
+        jobScale_ = previewScale();
+    } catch (const VelistoError &e) {
+        scaleError_ = e.text();
+    }
+    job_ = kind;
+    jobFromConnect_ = fromConnect;
+    passes_ = passes;
+    index_ = 0;
+    streaming_ = true;
+    stopRequested_ = false;
+    jobClock_.start();
+    sendNext();
+}
+
+void EngraverSession::sendNext()
+{
+    if (!streaming_)
+        return;
+    if (stopRequested_ || index_ >= soshin_naiyo.size()) {
+        // The last line's reply has come: only now has the job ended.
+        if (job_ == Job::Lift) {
+            endJob(liftMessage_ + QStringLiteral("\n刃を上げ（%1）、主軸を止めました（%2）。")
+                                      .arg(line(machine::kBladeUp), line(machine::kSpindleOff)));
+        } else if (job_ == Job::Engrave || job_ == Job::Plain) {
+            endJob(QStringLiteral("送信が終わりました。彫刻機は %1 行すべてを受け付けました。")
+                       .arg(QString::number(soshin_naiyo.size())),
+                   true);
+        } else {
+            endJob(QString());
+        }
+        return;
+    }
+    const int i = index_;
+    soshin_naiyoIndex = i;
+    const QString text = soshin_naiyo.at(i);
+    LineReading r;
+    try {
+        if (const auto c = colourMarker(text))
+            strokeColour = *c;
+        r = readLine(text, position_, CheckBox1);
+        if (r.cuts()) {
+            if (!jobScale_)
+                throw VelistoError(scaleError_);
+            drawMove(r, *jobScale_);
+        }
+    } catch (const VelistoError &e) {
+        endJob(e.text());
+        return;
+    }
+    const double elapsed = jobClock_.elapsed() / 1000.0;
+    total_ += r.seconds;
+    const std::optional<double> estimate = Edit41.isEmpty() ? std::nullopt : userNumberOrNone(Edit41);
+    if (estimate && *estimate > 0)
+        Label4 = progressText(elapsed, total_, *estimate);
+    else
+        Label4.clear();
+
+    const LineEffect effect = effectOf(text);
+    if (effect.rapid)
+        rapid_ = *effect.rapid;
+    flight_ = Flight();
+    flight_.text = text;
+    flight_.number = i + 1;
+    flight_.homing = text.trimmed() == QLatin1String(machine::kHome);
+    flight_.settles = effect.settles;
+    flight_.seconds = effect.moves ? machineSeconds(r.previous, r.current, rapid_, rates_) : 0;
+    if (flight_.homing)
+        Label4 = kHomingText;
+    hooks.changed();
+    if (!streaming_ || stopRequested_) // stopped meanwhile
+        return;
+
+    try {
+        send(text.toLatin1() + machine::kLineEnd);
+    } catch (const LinkError &e) {
+        wait_ = Wait::Reply;
+        linkDropped(e.text());
+        return;
+    }
+    if (effect.spindle)
+        spindleOn_ = *effect.spindle;
+    flight_.sentAt = reader_.fed();
+    wait_ = Wait::Reply;
+    if (flight_.homing) {
+        boundTimer_.start(homingLimitMs);
+    } else {
+        const double bound = replyFactor * (planned_.seconds() + flight_.seconds) * 1000.0;
+        boundTimer_.start(int(std::clamp(bound, double(replyFloorMs), double(std::numeric_limits<int>::max()))));
+    }
+}
+
+void EngraverSession::lineAnswered()
+{
+    boundTimer_.stop();
+    wait_ = Wait::None;
+    Memo2 << flight_.text;
+    if (flight_.settles)
+        planned_.clear(); // the machine answered after all motion ended
+    planned_.accept(flight_.seconds);
+    if (flight_.homing) {
+        needsHoming_ = false;
+        if (Label4 == kHomingText)
+            Label4.clear();
+    }
+    ++index_;
+    soshin_gyobango = QString::number(soshin_gyobango.toInt() + 1);
+    if (passes_ > 0 && !stopRequested_ && index_ < soshin_naiyo.size()) {
+        wait_ = Wait::Pause;
+        passesLeft_ = passes_;
+        tickTimer_.start();
+        return;
+    }
+    sendNext();
+}
+
+void EngraverSession::lineRefused(const Reply &r)
+{
+    boundTimer_.stop();
+    wait_ = Wait::None;
+    Memo2 << replyLogLine(r.text) << flight_.text;
+    if (flight_.homing && Label4 == kHomingText)
+        Label4.clear();
+    const QString stopped = QStringLiteral("彫刻機が \"%1\" を返したため、送信を止めました（%2 行目: %3）。%4")
+                                .arg(r.text, QString::number(flight_.number), flight_.text,
+                                     replyMeaning(r.text, flight_.text));
+    if (job_ == Job::Lift) {
+        endJob(liftMessage_ + QStringLiteral("\n刃を上げて主軸を止める途中で、彫刻機が \"%1\" を返しました（%2）。")
+                                  .arg(r.text, flight_.text));
+        return;
+    }
+    // An error leaves the machine running what it planned with the spindle
+    // on: the tool is raised and the spindle stopped, each line answered.
+    // After an alarm the machine has stopped by itself.
+    if (r.kind() == ReplyKind::Error && spindleOn_) {
+        startLift(stopped);
+        return;
+    }
+    endJob(stopped);
+}
+
+void EngraverSession::startLift(const QString &message)
+{
+    liftMessage_ = message;
+    soshin_naiyo = LineText{line(machine::kBladeUp), line(machine::kSpindleOff)};
+    job_ = Job::Lift;
+    index_ = 0;
+    sendNext();
+}
+
+void EngraverSession::noAnswer()
+{
+    const Flight f = flight_;
+    wait_ = Wait::None;
+    Memo2 << f.text;
+    needsHoming_ = true;
+    const QString seconds = QString::number(std::round(boundTimer_.interval() / 100.0) / 10.0);
+    const QString message =
+        f.homing ? QStringLiteral("原点復帰が %1 秒たっても終わらないため、彫刻機をリセットして止めました（%2 行目: %3）。"
+                                  "彫刻機のリミットスイッチと設定を確かめてから「機械原点」を押してください。")
+                       .arg(seconds, QString::number(f.number), f.text)
+                 : QStringLiteral("彫刻機が %1 秒応答しないため、リセットして送信を止めました（%2 行目: %3）。"
+                                  "次は「機械原点」を押してください。")
+                       .arg(seconds, QString::number(f.number), f.text);
+    liftMessage_.clear();
+    try {
+        resetMachine(Log::Replies, [this, message] { endJob(message); });
+    } catch (const LinkError &e) {
+        linkDropped(e.text());
+    }
+}
+
+void EngraverSession::endJob(const QString &message, bool asNotice)
+{
+    stopTimers();
+    wait_ = Wait::None;
+    afterWait_ = {};
+    streaming_ = false;
+    connecting_ = false;
+    draining_ = false;
+    stopRequested_ = false;
+    liftMessage_.clear();
+    soshin_gyobango = QStringLiteral("0");
+    if (asNotice)
+        notice = message;
+    hooks.changed();
+    hooks.ended();
+    if (!asNotice && !message.isEmpty())
+        platform().showMessage(message);
 }
 
 void EngraverSession::Button8Click()
 {
     soshin_naiyo.clear();
     soshin_naiyoIndex = -1;
-    if (streaming_)
+    if (connecting_) {
+        abortConnect();
+        return;
+    }
+    if (draining_) {
+        // The machine's reset replies are being read: they are read to the
+        // end, and nothing is sent after them.
         stopRequested_ = true;
-    if (ASocket)
-        send(QByteArray(1, machine::kStopByte));
-}
-
-void EngraverSession::Button7Click()
-{
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(calibrationMs);
-    long long n = 0;
-    while (end > Clock::now()) {
-        ++n;
-        hooks.pump();
+        return;
     }
-    soshin_wait0 = waitPasses(n, soshin_wait);
-}
-
-QString EngraverSession::waitPasses(long long n, const QString &waitText)
-{
-    const std::int32_t product = std::int32_t(std::uint32_t(n) * std::uint32_t(integerField(waitText)));
-    return QString::number(std::llrint(double(product) / 2000.0));
-}
-
-void EngraverSession::pumpFor(int ms)
-{
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < end) {
-        hooks.pump();
-        QThread::msleep(1);
+    if (!ASocket)
+        return;
+    const bool wasStreaming = streaming_;
+    // A stop during the lift after an error keeps that error's message.
+    const QString refused = job_ == Job::Lift && streaming_ ? liftMessage_ : QString();
+    if (wait_ == Wait::Reply)
+        Memo2 << flight_.text;
+    stopTimers();
+    wait_ = Wait::None;
+    stopRequested_ = true;
+    notice.clear();
+    if (flight_.homing && Label4 == kHomingText)
+        Label4.clear();
+    // The stop byte resets the machine at once; its replies (an alarm when
+    // it was moving, an "ok" for a waiting line, the start-up line, the
+    // unlock message) are read before anything else is sent.
+    try {
+        resetMachine(Log::Replies, [this, wasStreaming, refused] {
+            const QString next = needsHoming_ ? QStringLiteral("停止しました。彫刻機は動作中に止められたため位置が"
+                                                               "保証されません。次は「機械原点」を押してください。")
+                                              : QString();
+            if (!refused.isEmpty()) {
+                endJob(refused + QStringLiteral("\n刃を上げて主軸を止める途中で「停止」が押されました。") + next);
+                return;
+            }
+            if (wasStreaming) {
+                endJob(next, true);
+                return;
+            }
+            stopRequested_ = false;
+            notice = next;
+            hooks.changed();
+            hooks.ended();
+        });
+    } catch (const LinkError &e) {
+        linkDropped(e.text());
     }
 }
 
-void EngraverSession::send(const QByteArray &bytes)
-{
-    if (!ASocket)
-        throw VelistoError(kNoLinkText);
-    AData = bytes;
-    ASocket->send(bytes);
-}
-
-Reply EngraverSession::ASocketReceiveData(std::uint32_t timeoutMs)
-{
-    if (!ASocket)
-        throw VelistoError(kNoLinkText);
-    return reader_.read(*ASocket, timeoutMs, socketTimeoutMs, hooks.pump);
-}
-
-Reply EngraverSession::Button5Click()
-{
-    const Reply r = ASocketReceiveData(replyTimeoutMs);
-    Memo2 << replyLogLine(r.text);
-    return r;
-}
-
-void EngraverSession::startStream(const LineText &lines)
-{
-    soshin_naiyo = lines;
-    Button1Click();
-}
+// ---- Preview and drawing.
 
 void EngraverSession::clearPreview(QRgb colour)
 {
@@ -340,93 +1007,20 @@ void EngraverSession::drawMove(const LineReading &r, const PreviewScale &scale)
                 previewPixel(r.current.X, r.current.Y, h, scale.sizeMm, scale.angle), strokeColour);
 }
 
-void EngraverSession::awaitAnswer(const QString &sent, int lineNumber)
+void EngraverSession::send(const QByteArray &bytes)
 {
-    for (int k = 0; k < kMaxMessages; ++k) {
-        const Reply r = Button5Click();
-        // After a stop the machine resets: whatever it says ends the wait.
-        if (stopRequested_)
-            return;
-        switch (r.kind()) {
-        case ReplyKind::Ok:
-        case ReplyKind::Silence:
-            return;
-        case ReplyKind::Error:
-        case ReplyKind::Alarm:
-            Memo2 << sent;
-            throw VelistoError(QStringLiteral("彫刻機が \"%1\" を返したため、送信を止めました（%2 行目: %3）。")
-                                   .arg(r.text, QString::number(lineNumber), sent));
-        case ReplyKind::Other:
-            break;
-        }
-    }
-}
-
-void EngraverSession::Button1Click()
-{
-    if (streaming_)
-        throw VelistoError(kBusyText);
-    clearPreview(0xFFFFFFFF);
-    MachinePosition pos;
-    const Clock::time_point start = Clock::now();
-    double total = 0;
-    soshin_gyobango = QStringLiteral("0");
-    const int passes = integerField(soshin_wait0);
-    if (!linkOpen())
+    if (!ASocket)
         throw VelistoError(kNoLinkText);
-
-    streaming_ = true;
-    stopRequested_ = false;
-    struct End {
-        EngraverSession &s;
-        ~End()
-        {
-            s.streaming_ = false;
-            s.stopRequested_ = false;
-            s.soshin_gyobango = QStringLiteral("0");
-            s.hooks.changed();
-        }
-    } end{*this};
-
-    for (int i = 0; i < soshin_naiyo.size(); ++i) {
-        soshin_naiyoIndex = i;
-        const QString text = soshin_naiyo.at(i);
-        if (const auto c = colourMarker(text))
-            strokeColour = *c;
-        const LineReading r = readLine(text, pos, CheckBox1);
-        if (r.cuts())
-            drawMove(r, previewScale());
-        const double elapsed = secondsSince(start);
-        total += r.seconds;
-        const double estimate = Edit41.isEmpty() ? 0 : userNumber(Edit41);
-        if (estimate > 0)
-            Label4 = progressText(elapsed, total, estimate);
-        else
-            Label4.clear();
-        hooks.changed();
-
-        bool sent = false;
-        try {
-            send(text.toLatin1() + machine::kLineEnd);
-            sent = true;
-            awaitAnswer(text, i + 1);
-        } catch (const LinkError &e) {
-            if (sent)
-                Memo2 << text;
-            closeLink();
-            throw VelistoError(QStringLiteral("%1\n送信を止めました（%2 行目: %3）。").arg(e.text(), QString::number(i + 1), text));
-        }
-        for (int k = 0; k < passes; ++k)
-            hooks.pump();
-        Memo2 << text;
-        soshin_gyobango = QString::number(soshin_gyobango.toInt() + 1);
-    }
+    AData = bytes;
+    ASocket->send(bytes);
 }
 
 void EngraverSession::Button11Click()
 {
-    if (streaming_)
-        throw VelistoError(QStringLiteral("送信中はプレビューできません。送信が終わるか「停止」を押してから押してください。"));
+    if (streaming_) {
+        refuse(QStringLiteral("送信中はプレビューできません。送信が終わるか「停止」を押してから押してください。"));
+        return;
+    }
     soshin_naiyo = hooks.program();
     clearPreview(0xFFFFFFFF);
     MachinePosition pos;
@@ -459,6 +1053,8 @@ void EngraverSession::Button11Click()
     Label4 = previewTimeText(total);
     hooks.changed();
 }
+
+// ---- The engraving-origin file.
 
 QString EngraverSession::originPath() const { return QDir(platform().downloadsDir()).filePath(kOriginFileName); }
 

@@ -18,6 +18,7 @@ inline constexpr char kOriginPrefixZ[] = "Z";
 inline constexpr char kGoWorkOriginXY[] = "G0 X0 Y0";
 inline constexpr char kGoWorkOriginZ[] = "G0 Z0";
 inline constexpr char kBladeUp[] = "G0 Z0.5";
+inline constexpr char kSpindleOff[] = "M5";
 
 // The machine set-up file "inzaiset.nc": home, a fixed work origin, go there.
 inline constexpr char kSetupOrigin[] = "G92 X-20.0 Y-20.0 Z2.0";
@@ -29,6 +30,10 @@ inline constexpr char kSetupGoZ[] = "G0Z0";
 inline constexpr char kReplyOk[] = "ok";
 inline constexpr char kReplyErrorPrefix[] = "error";
 inline constexpr char kReplyAlarmPrefix[] = "ALARM";
+// The machine's start-up line ("Grbl 1.1h ['$' for help]") after a reset,
+// and the message of a machine that stays locked until it is homed.
+inline constexpr char kStartupPrefix[] = "Grbl ";
+inline constexpr char kUnlockMessage[] = "[MSG:'$H'|'$X' to unlock]";
 // A reply holding this marker is logged from behind it.
 inline constexpr char kReplyRxMarker[] = "RX:";
 

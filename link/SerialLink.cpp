@@ -12,15 +12,35 @@ SerialLink::SerialLink(const QString &devicePath) : port_(std::make_unique<QSeri
     port_->setParity(QSerialPort::NoParity);
     port_->setStopBits(QSerialPort::OneStop);
     port_->setFlowControl(QSerialPort::NoFlowControl);
+    const auto notify = [this] {
+        if (arrived_)
+            arrived_();
+    };
+    QObject::connect(port_.get(), &QIODevice::readyRead, notify);
+    QObject::connect(port_.get(), &QSerialPort::errorOccurred, [this, notify](QSerialPort::SerialPortError) {
+        if (failed())
+            notify();
+    });
 }
 
-SerialLink::~SerialLink() { close(); }
+SerialLink::~SerialLink()
+{
+    arrived_ = {};
+    close();
+}
 
-void SerialLink::dropped(const QString &what)
+bool SerialLink::failed() const
+{
+    const QSerialPort::SerialPortError e = port_->error();
+    return e == QSerialPort::ResourceError || e == QSerialPort::ReadError || e == QSerialPort::PermissionError
+           || e == QSerialPort::DeviceNotFoundError;
+}
+
+void SerialLink::dropped()
 {
     const QString reason = port_->errorString();
     port_->close();
-    throw LinkError(QStringLiteral("彫刻機との接続が切れました（%1 %2: %3）").arg(path_, what, reason));
+    throw LinkError(deviceGoneText(path_, reason));
 }
 
 void SerialLink::send(const QByteArray &bytes)
@@ -31,30 +51,33 @@ void SerialLink::send(const QByteArray &bytes)
     while (done < bytes.size()) {
         const qint64 n = port_->write(bytes.constData() + done, bytes.size() - done);
         if (n < 0)
-            dropped(QStringLiteral("送信"));
+            dropped();
         done += n;
     }
     while (port_->bytesToWrite() > 0) {
         if (!port_->waitForBytesWritten(5000))
-            dropped(QStringLiteral("送信"));
+            dropped();
     }
 }
 
 QByteArray SerialLink::receive(int waitMs)
 {
-    if (!port_->isOpen())
-        throw LinkError(QStringLiteral("彫刻機との接続が閉じています（%1）").arg(path_));
-    if (port_->bytesAvailable() == 0) {
+    // Bytes that came before the device went away are still given out.
+    if (port_->isOpen() && port_->bytesAvailable() > 0)
+        return port_->readAll();
+    if (!port_->isOpen() || failed())
+        dropped();
+    if (waitMs > 0) {
         port_->waitForReadyRead(waitMs);
-        const QSerialPort::SerialPortError e = port_->error();
-        if (e == QSerialPort::ResourceError || e == QSerialPort::ReadError || e == QSerialPort::PermissionError
-            || !port_->isOpen())
-            dropped(QStringLiteral("受信"));
-        if (e == QSerialPort::TimeoutError)
+        if (!port_->isOpen() || failed())
+            dropped();
+        if (port_->error() == QSerialPort::TimeoutError)
             port_->clearError();
     }
     return port_->readAll();
 }
+
+void SerialLink::setArrival(std::function<void()> arrived) { arrived_ = std::move(arrived); }
 
 void SerialLink::close()
 {

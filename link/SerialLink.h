@@ -16,13 +16,16 @@ public:
 
     void send(const QByteArray &bytes) override;
     QByteArray receive(int waitMs) override;
+    void setArrival(std::function<void()> arrived) override;
     void close() override;
     bool isOpen() const override;
 
 private:
-    [[noreturn]] void dropped(const QString &what);
+    [[noreturn]] void dropped();
+    bool failed() const;
     std::unique_ptr<QSerialPort> port_;
     QString path_;
+    std::function<void()> arrived_;
 };
 
 } // namespace velisto::link

@@ -2,7 +2,6 @@
 
 #include "platform/ErrorGuard.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QResizeEvent>
 #include <cmath>
@@ -55,9 +54,9 @@ TFormTyokoku::TFormTyokoku(QWidget *parent) : UiForm(parent)
     ui->Image1->installEventFilter(this);
     resize(447, 480);
 
-    core.hooks.pump = [] { QApplication::processEvents(); };
     core.hooks.route = [](velisto::Switch s) { router().go(s); };
     core.hooks.changed = [this] { syncStatus(); };
+    core.hooks.ended = [this] { syncControls(); };
 
     bind(this, ui->Button3, [](EngraverSession &s) { s.Button3Click(); });
     bind(this, ui->Button12, &EngraverSession::Button12Click);
@@ -150,10 +149,10 @@ void TFormTyokoku::FormActivate()
 void TFormTyokoku::syncStatus()
 {
     ui->Label4->setText(core.Label4);
+    if (ui->Label5->text() != core.notice)
+        ui->Label5->setText(core.notice);
     setTextIfChanged(ui->soshin_gyobango, core.soshin_gyobango);
     ui->Button4->setText(core.Button4Text);
-    if (core.soshin_naiyoIndex < ui->soshin_naiyo->count())
-        ui->soshin_naiyo->setCurrentRow(core.soshin_naiyoIndex);
     ui->Image1->update();
 }
 
@@ -176,11 +175,6 @@ void TFormTyokoku::syncControls()
         ui->ComboBox1->addItems(core.ComboBox1);
     }
     ui->ComboBox1->setCurrentIndex(core.ComboBox1Index);
-    if (!(shownQueue_ == core.soshin_naiyo)) {
-        shownQueue_ = core.soshin_naiyo;
-        ui->soshin_naiyo->clear();
-        ui->soshin_naiyo->addItems(shownQueue_.lines());
-    }
     syncLog(ui->Memo1, core.Memo1, shownMemo1_);
     syncLog(ui->Memo2, core.Memo2, shownMemo2_);
     syncStatus();

@@ -34,7 +34,6 @@ private:
     void FormResize();
     void syncStatus();
 
-    velisto::LineText shownQueue_;
     qsizetype shownMemo1_ = 0, shownMemo2_ = 0;
     bool created_ = false;
 };

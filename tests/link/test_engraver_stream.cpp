@@ -55,18 +55,26 @@ struct OverPty : ::testing::Test {
     test::LocalEngraver engraver;
     EngraverSession s;
 
-    void start(QStringList options = {})
+    // Instant moves unless the options say otherwise.
+    void start(QStringList options = {"--motion-time", "0"})
     {
         ASSERT_TRUE(engraver.start(options));
         qputenv(kEngraverDeviceVariable, engraver.device.toLocal8Bit());
         s.calibrationMs = 50;
         s.settleMs = 0;
+        s.drainSilenceMs = 200;
         s.FormCreate(300);
         qunsetenv(kEngraverDeviceVariable);
         ASSERT_EQ(s.ComboBox1, QStringList{engraver.device});
-        s.Button12Click();
+        run(&EngraverSession::Button12Click);
         ASSERT_TRUE(s.linkOpen()) << platform.messages.join('\n').toStdString();
         ASSERT_TRUE(platform.messages.isEmpty()) << platform.messages.join('\n').toStdString();
+    }
+    template <typename Command>
+    void run(Command command)
+    {
+        (s.*command)();
+        ASSERT_TRUE(test::settle(s));
     }
 };
 
@@ -78,12 +86,12 @@ TEST_F(OverPty, AWholeProgramIsStreamedAndEveryLineAnsweredOk)
     // The settings came to their closing "ok", then homing.
     EXPECT_EQ(s.Memo1.filter("CR -> ").last(), "CR -> ok");
     EXPECT_GT(s.Memo1.filter("CR -> ").size(), 3);
-    s.Button4Click(); // mount at the default origin
+    run(&EngraverSession::Button4Click); // mount at the default origin
     const QStringList program = generatedProgram();
     ASSERT_GT(program.size(), 100);
     s.hooks.program = [&] { return program; };
     s.Button11Click();
-    s.Button6Click();
+    run(&EngraverSession::Button6Click);
     EXPECT_TRUE(platform.messages.isEmpty()) << platform.messages.join('\n').toStdString();
     EXPECT_EQ(s.soshin_gyobango, "0");
     EXPECT_TRUE(s.Label4.startsWith("100%完了") || s.Label4.contains("%完了")) << s.Label4.toStdString();
@@ -108,41 +116,41 @@ TEST_F(OverPty, AMoveOutsideTheTravelStopsTheStreamAtItsAlarm)
 {
     start();
     // Homed: X at -149, Z at -1 in machine millimetres; X500 lies beyond 0.
-    s.hooks.program = [] { return QStringList{"G0 Z-2", "G0 X500", "G0 X0", "M5"}; };
-    try {
-        s.Button6Click();
-        ADD_FAILURE();
-    } catch (const VelistoError &e) {
-        EXPECT_TRUE(e.text().contains("ALARM:2")) << e.text().toStdString();
-        EXPECT_TRUE(e.text().contains("2 行目: G0 X500")) << e.text().toStdString();
-    }
-    EXPECT_EQ(engraver.received().mid(2), (QStringList{"G0 Z-2", "G0 X500"}));
-    // After a limit the machine takes in nothing until the stop byte: not
-    // even "$H".
-    s.replyTimeoutMs = 300;
-    s.Button13Click();
-    s.Button8Click();
-    QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired() && engraver.received().last() != "<0x18>")
-        QThread::msleep(10);
-    EXPECT_EQ(engraver.received().mid(2), (QStringList{"G0 Z-2", "G0 X500", "<0x18>"}));
+    s.hooks.program = [] { return QStringList{"G0 Z-1", "G0 X500", "G0 X0", "M5"}; };
+    run(&EngraverSession::Button6Click);
+    ASSERT_EQ(platform.messages.size(), 1);
+    EXPECT_TRUE(platform.messages[0].contains("\"ALARM:2\"")) << platform.messages[0].toStdString();
+    EXPECT_TRUE(platform.messages[0].contains("2 行目: G0 X500")) << platform.messages[0].toStdString();
+    EXPECT_TRUE(platform.messages[0].contains("「機械原点」")) << platform.messages[0].toStdString();
+    EXPECT_EQ(engraver.received().mid(2), (QStringList{"G0 Z-1", "G0 X500"}));
+    EXPECT_TRUE(s.needsHoming());
+    // "機械原点" resets the machine first, then homes; the next line is
+    // answered in step.
+    run(&EngraverSession::Button13Click);
+    EXPECT_EQ(engraver.received().mid(4), (QStringList{"<0x18>", "$H"}));
+    EXPECT_FALSE(s.needsHoming());
+    s.hooks.program = [] { return QStringList{"G0 Z-1"}; };
+    run(&EngraverSession::Button6Click);
+    EXPECT_EQ(s.Memo2.mid(s.Memo2.size() - 2), (QStringList{">>ok", "G0 Z-1"}));
+    EXPECT_EQ(platform.messages.size(), 1) << platform.messages.join('\n').toStdString();
 }
 
 TEST_F(OverPty, ALinkThatDropsMidStreamEndsItWithAMessage)
 {
-    start({"--drop-after", "6"}); // "$$", "$H", then four program lines
+    start({"--motion-time", "0", "--drop-after", "6"}); // "$$", "$H", then four program lines
     s.hooks.program = [] {
         QStringList p;
         for (int i = 0; i < 20; ++i)
             p << QStringLiteral("G0 Z-%1").arg(i);
         return p;
     };
-    try {
-        s.Button6Click();
-        FAIL();
-    } catch (const VelistoError &e) {
-        EXPECT_TRUE(e.text().contains("接続が切れました")) << e.text().toStdString();
-    }
+    run(&EngraverSession::Button6Click);
+    ASSERT_EQ(platform.messages.size(), 1);
+    EXPECT_TRUE(platform.messages[0].contains("見つからないか、読み取れなくなりました")) << platform.messages[0].toStdString();
+    // The machine's last "ok" may go down with the device: the line named is
+    // the one in flight, the fourth or the fifth.
+    EXPECT_TRUE(platform.messages[0].contains("4 行目: G0 Z-3") || platform.messages[0].contains("5 行目: G0 Z-4"))
+        << platform.messages[0].toStdString();
     EXPECT_FALSE(s.linkOpen());
     EXPECT_FALSE(s.streaming());
     EXPECT_EQ(s.soshin_gyobango, "0");

@@ -1,23 +1,31 @@
 // The whole road through the windows: the editor makes the program and
 // switches to the engraver window, which connects to velisto-engraver over
-// its pseudo-terminal, previews, engraves and is stopped mid-stream.
+// its pseudo-terminal, previews, engraves and is stopped mid-stream; and the
+// engraver window against machines that take their time, alarm, refuse a
+// line, or misbehave (scripted machines of the test's own on a pty).
+// Every wait is on what the machine recorded or what the window shows.
 #include "app/Application.h"
 #include "app/Tform_assist.h"
 #include "editor/ui/TForm2.h"
+#include "engraving/ProgramDriver.h"
 #include "engraving/ui/NcSettingsPanel.h"
 #include "link/ui/TFormTyokoku.h"
 #include "platform/Forms.h"
 #include "tests/link/LinkFixtures.h"
 #include "tests/support/RecordingPlatform.h"
+#include "tests/support/SealDesigns.h"
 #include "ui_Panel26.h"
 #include "ui_TForm2.h"
 #include "ui_Tform_assist.h"
 
+#include <QAccessible>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace velisto;
+using test::waitUntil;
 
 namespace {
 
@@ -25,6 +33,7 @@ struct EngraverWindow : ::testing::Test {
     test::RecordingPlatform platform;
     test::LocalEngraver engraver;
     std::unique_ptr<Application> app;
+    TFormTyokoku *w = nullptr;
 
     void start(const QString &device)
     {
@@ -33,6 +42,19 @@ struct EngraverWindow : ::testing::Test {
         app->createForms();
         qunsetenv(link::kEngraverDeviceVariable);
         app->showMainWindow();
+        w = FormTyokoku;
+        // Short waits where the machine is quick; the bounds stay the
+        // session's own rules.
+        w->core.calibrationMs = 100;
+        w->core.drainSilenceMs = 300;
+        w->core.settleMs = 0;
+    }
+    // velisto-engraver with the options, then the window on it.
+    void startEngraver(const QStringList &options = {})
+    {
+        ASSERT_TRUE(engraver.start(options));
+        start(engraver.device);
+        ASSERT_EQ(w->ui->ComboBox1->currentText(), engraver.device);
     }
     // "3." into the editor (unless it is shown), the drawer's "彫刻" twice,
     // then "コード作成".
@@ -46,16 +68,44 @@ struct EngraverWindow : ::testing::Test {
         Form2->Panel26->ui()->Edit3->setText(diameter);
         QTest::mouseClick(Form2->Panel26->ui()->Button72, Qt::LeftButton);
     }
+    void click(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
+    // Clicks and waits until the window's session is idle again.
+    void clickAndSettle(QAbstractButton *b, int ms = 120000)
+    {
+        click(b);
+        ASSERT_TRUE(test::settle(w->core, ms)) << b->text().toStdString();
+    }
+    void connect()
+    {
+        clickAndSettle(w->ui->Button12); // 通信開始
+        ASSERT_TRUE(w->core.linkOpen()) << platform.messages.join('\n').toStdString();
+        ASSERT_TRUE(platform.messages.isEmpty()) << platform.messages.join('\n').toStdString();
+    }
+    void useProgram(const QStringList &program)
+    {
+        w->setProgramSource([program] { return LineText(program); });
+    }
+    // The reply log's last n lines.
+    QStringList replies(int n) const { return w->core.Memo2.mid(w->core.Memo2.size() - n); }
+    std::string messages() const { return platform.messages.join('\n').toStdString(); }
 };
+
+// The accessible objects under an interface, itself included.
+int accessibleCount(QAccessibleInterface *a)
+{
+    if (!a)
+        return 0;
+    int n = 1;
+    for (int i = 0; i < a->childCount(); ++i)
+        n += accessibleCount(a->child(i));
+    return n;
+}
 
 } // namespace
 
 TEST_F(EngraverWindow, MakeCodeConnectPreviewEngraveAndStop)
 {
-    ASSERT_TRUE(engraver.start({"--motion-time", "0.05"}));
-    start(engraver.device);
-    TFormTyokoku *w = FormTyokoku;
-    EXPECT_EQ(w->ui->ComboBox1->currentText(), engraver.device);
+    startEngraver({"--time-scale", "0.2"});
     EXPECT_EQ(w->ui->Edit1->text(), "20");
     EXPECT_EQ(w->ui->inzai_size->text(), "18");
     EXPECT_EQ(w->ui->Button4->text(), "印材取り付け");
@@ -69,72 +119,70 @@ TEST_F(EngraverWindow, MakeCodeConnectPreviewEngraveAndStop)
     ASSERT_EQ(platform.messages.size(), 1); // "NCCode:" + path
     platform.messages.clear();
 
-    w->core.calibrationMs = 300;
-    QTest::mouseClick(w->ui->Button12, Qt::LeftButton); // 通信開始
-    ASSERT_TRUE(w->core.linkOpen()) << platform.messages.join('\n').toStdString();
+    connect();
     EXPECT_FALSE(w->ui->soshin_wait0->text().isEmpty());
-    QTest::mouseClick(w->ui->Button11, Qt::LeftButton); // プレビュー
+    EXPECT_EQ(engraver.received(), (QStringList{"$$", "$H"}));
+    click(w->ui->Button11); // プレビュー
     EXPECT_TRUE(w->ui->Label4->text().startsWith("彫刻時間：")) << w->ui->Label4->text().toStdString();
     EXPECT_FALSE(w->ui->Edit41->text().isEmpty());
     // The program's heights are above home: the work origin is set first.
-    QTest::mouseClick(w->ui->Button4, Qt::LeftButton); // 印材取り付け
+    clickAndSettle(w->ui->Button4); // 印材取り付け
     ASSERT_EQ(w->ui->Button4->text(), "刃UP");
+    ASSERT_EQ(engraver.received().size(), 6);
 
-    // 停止 while the program streams: the click is handled in the stream's
-    // pauses, the stop byte goes out at once and no further line is sent.
-    // Leaving through the close box and coming back through "コード作成"
-    // activates the window: the running stream keeps its queue and goes on.
-    QStringList progress;
-    int countAtReturn = 0;
-    QTimer::singleShot(300, w, [&] {
-        w->close();
-        makeCode("12");
-        if (platform.messages.size() == 1 && platform.messages[0].startsWith("NCCode:"))
-            platform.messages.clear();
-        countAtReturn = w->ui->soshin_gyobango->text().toInt();
-    });
-    QTimer::singleShot(700, w, [&] {
-        progress << w->ui->Label4->text() << w->ui->soshin_gyobango->text();
-        QTest::mouseClick(w->ui->Button8, Qt::LeftButton);
-    });
-    QTest::mouseClick(w->ui->Button6, Qt::LeftButton); // 彫刻
-    EXPECT_TRUE(platform.messages.isEmpty()) << platform.messages.join('\n').toStdString();
-    ASSERT_EQ(progress.size(), 2);
-    EXPECT_TRUE(progress[0].contains("%完了　彫刻時間：")) << progress[0].toStdString();
+    // 彫刻 returns at once; the lines go out as the machine answers. Leaving
+    // through the close box and coming back through "コード作成" activates
+    // the window: the running job keeps its queue and goes on.
+    click(w->ui->Button6);
+    ASSERT_TRUE(engraver.waitForReceived(6 + 20));
+    w->close();
+    makeCode("12");
+    if (platform.messages.size() == 1 && platform.messages[0].startsWith("NCCode:"))
+        platform.messages.clear();
+    ASSERT_TRUE(w->core.streaming());
+    const int countAtReturn = w->ui->soshin_gyobango->text().toInt();
     EXPECT_GT(countAtReturn, 0);
-    EXPECT_GT(progress[1].toInt(), countAtReturn);
+    ASSERT_TRUE(engraver.waitForReceived(6 + countAtReturn + 20));
+    EXPECT_TRUE(w->ui->Label4->text().contains("%完了　彫刻時間：")) << w->ui->Label4->text().toStdString();
+    EXPECT_GT(w->ui->soshin_gyobango->text().toInt(), countAtReturn);
+    // 停止: the stop byte goes out at once and no further line is sent.
+    clickAndSettle(w->ui->Button8);
+    EXPECT_TRUE(platform.messages.isEmpty()) << messages();
     EXPECT_EQ(w->ui->soshin_gyobango->text(), "0");
-    EXPECT_EQ(w->ui->soshin_naiyo->count(), 0);
+    EXPECT_TRUE(w->core.soshin_naiyo.isEmpty());
     EXPECT_FALSE(w->core.streaming());
 
-    const QStringList received = engraver.receivedWhen([](const QStringList &r) { return r.endsWith("<0x18>"); });
-    ASSERT_FALSE(received.isEmpty());
+    const QStringList received = engraver.received();
     EXPECT_EQ(received.last(), "<0x18>");
     // After "$$", "$H" and the mount's four lines; before the stop.
     const QStringList sentLines = received.mid(6, received.size() - 7);
     ASSERT_GT(sentLines.size(), 0);
     EXPECT_LT(sentLines.size(), program.size());
     EXPECT_EQ(sentLines.join('\n').toStdString(), program.mid(0, sentLines.size()).join('\n').toStdString());
+    // Stopped while moving, the machine lost its position and says so; the
+    // window then says that homing comes next.
+    const bool alarmed = w->core.needsHoming();
+    EXPECT_EQ(w->ui->Label5->text().contains("「機械原点」"), alarmed) << w->ui->Label5->text().toStdString();
 
-    // Mounting again homes the machine out of the stop's alarm.
-    QTest::mouseClick(w->ui->Button4, Qt::LeftButton);
-    EXPECT_TRUE(platform.messages.isEmpty()) << platform.messages.join('\n').toStdString();
-    EXPECT_EQ(w->ui->Button4->text(), "刃UP");
-    const QStringList mount{"$H", "G92 X-20 Y-20Z1", "G0 X0 Y0", "G0 Z0"};
-    EXPECT_EQ(engraver.receivedWhen([&](const QStringList &r) { return r.size() >= received.size() + 4; })
-                  .mid(received.size()),
-              mount);
-
-    // The close box leaves the link open; "閉じる" closes it and shows the editor.
+    // The close box leaves the link open: "機械原点" works without
+    // "通信開始" (resetting first after an alarm), and mounting again is
+    // answered in step.
     w->close();
     EXPECT_TRUE(Form2->isVisible());
     EXPECT_TRUE(w->core.linkOpen());
     ::router().go(Switch::EditorMakeCode);
-    QTest::mouseClick(w->ui->Button13, Qt::LeftButton); // 機械原点 without connecting again
-    EXPECT_EQ(engraver.receivedWhen([&](const QStringList &r) { return r.size() > received.size() + 4; }).last(),
-              "$H");
-    EXPECT_TRUE(platform.messages.isEmpty()) << platform.messages.join('\n').toStdString();
-    QTest::mouseClick(w->ui->Button10, Qt::LeftButton);
+    clickAndSettle(w->ui->Button13);
+    const QStringList homing = alarmed ? QStringList{"<0x18>", "$H"} : QStringList{"$H"};
+    EXPECT_EQ(engraver.received().mid(received.size()), homing);
+    EXPECT_EQ(replies(2), (QStringList{">>ok", "$H"}));
+    clickAndSettle(w->ui->Button4);
+    EXPECT_TRUE(platform.messages.isEmpty()) << messages();
+    EXPECT_EQ(w->ui->Button4->text(), "刃UP");
+    EXPECT_EQ(engraver.received().mid(received.size() + homing.size()),
+              (QStringList{"$H", "G92 X-20 Y-20Z1", "G0 X0 Y0", "G0 Z0"}));
+    EXPECT_EQ(replies(2), (QStringList{">>ok", "G0 Z0"}));
+    // "閉じる" closes the link and shows the editor.
+    click(w->ui->Button10);
     EXPECT_FALSE(w->core.linkOpen());
     EXPECT_TRUE(Form2->isVisible());
     EXPECT_FALSE(w->isVisible());
@@ -144,14 +192,418 @@ TEST_F(EngraverWindow, DeviceSearchWithoutBluetoothSaysWhatToDo)
 {
     start(QString());
     EXPECT_TRUE(platform.messages.isEmpty()); // not at start
-    QTest::mouseClick(FormTyokoku->ui->Button3, Qt::LeftButton);
+    click(w->ui->Button3);
     ASSERT_EQ(platform.messages.size(), 1);
     EXPECT_TRUE(platform.messages[0].contains("Bluetooth")) << platform.messages[0].toStdString();
     EXPECT_TRUE(platform.messages[0].contains("VELISTO_ENGRAVER_DEVICE"));
-    EXPECT_EQ(FormTyokoku->ui->ComboBox1->count(), 0);
+    EXPECT_EQ(w->ui->ComboBox1->count(), 0);
     // Connecting with no device says so.
-    FormTyokoku->core.calibrationMs = 50;
-    QTest::mouseClick(FormTyokoku->ui->Button12, Qt::LeftButton);
+    clickAndSettle(w->ui->Button12);
     ASSERT_EQ(platform.messages.size(), 2);
     EXPECT_TRUE(platform.messages[1].contains("デバイス検出"));
+}
+
+// GRBL's timing: "$H" takes 6 s and a 20 mm cut at F200 about 6 s, both
+// longer than the platform's 5 s wait. Each line goes out only after the
+// reply to the one before; a job ends only after its last reply.
+TEST_F(EngraverWindow, SlowAnswersKeepOneLineInFlightAndAJobEndsOnItsLastReply)
+{
+    startEngraver({"--time-scale", "1", "--homing-time", "6"});
+    // The connect homes: the window shows it while "$H" is in flight.
+    click(w->ui->Button12);
+    ASSERT_TRUE(engraver.waitForReceived(2, 30000));
+    ASSERT_TRUE(waitUntil([&] { return w->core.homing(); }));
+    EXPECT_EQ(w->ui->Label4->text(), "機械原点へ移動中です…");
+    ASSERT_TRUE(test::settle(w->core));
+    ASSERT_TRUE(w->core.linkOpen());
+    ASSERT_TRUE(platform.messages.isEmpty()) << messages();
+    EXPECT_EQ(replies(2), (QStringList{">>ok", "$H"}));
+    EXPECT_NE(w->ui->Label4->text(), "機械原点へ移動中です…");
+
+    // Homed to X -149, Y -149, Z -1: a cut of 20 mm towards 0 and a move
+    // down. M5, turning the spindle off, is answered only once all motion
+    // has ended.
+    const QStringList program{"M3", "G1 X-129 F200", "G0 Z-2", "M5"};
+    useProgram(program);
+    // Before each line goes out the machine has recorded exactly the lines
+    // before it: none was sent ahead.
+    QList<QPair<int, int>> atSend; // line index, lines the machine had
+    const auto show = w->core.hooks.changed;
+    w->core.hooks.changed = [&, show] {
+        if (w->core.streaming() && (atSend.isEmpty() || atSend.last().first != w->core.soshin_naiyoIndex))
+            atSend << qMakePair(w->core.soshin_naiyoIndex, int(engraver.received().size()));
+        show();
+    };
+    QElapsedTimer job;
+    job.start();
+    clickAndSettle(w->ui->Button6);
+    w->core.hooks.changed = show;
+    EXPECT_GE(job.elapsed(), 5000); // the cut alone takes that long
+    EXPECT_TRUE(platform.messages.isEmpty()) << messages();
+    EXPECT_EQ(atSend, (QList<QPair<int, int>>{{0, 2}, {1, 3}, {2, 4}, {3, 5}}));
+    EXPECT_EQ(engraver.received().mid(2), program);
+    EXPECT_EQ(replies(8), (QStringList{">>ok", program[0], ">>ok", program[1], ">>ok", program[2], ">>ok", program[3]}));
+    EXPECT_TRUE(w->ui->Label5->text().startsWith("送信が終わりました")) << w->ui->Label5->text().toStdString();
+
+    // A program whose "$H" takes longer than the platform's wait and whose
+    // second line is refused: the job stops at that line and names it.
+    useProgram({"$H", "G5", "G0 Z-2"});
+    clickAndSettle(w->ui->Button6);
+    ASSERT_EQ(platform.messages.size(), 1);
+    EXPECT_TRUE(platform.messages[0].contains("\"error:20\" を返したため、送信を止めました（2 行目: G5）")) << messages();
+    EXPECT_TRUE(platform.messages[0].contains("対応していないか、正しくない G コード")) << messages();
+    EXPECT_EQ(engraver.received().mid(6), (QStringList{"$H", "G5"}));
+}
+
+// A stop in the pause between the mount's lines; then "刃UP", "機械原点",
+// "印材取り付け" and "彫刻" each get their own replies.
+TEST_F(EngraverWindow, AfterAStopInThePauseEveryCommandRunsInStep)
+{
+    startEngraver();
+    connect();
+    const auto show = w->core.hooks.changed;
+    bool stopped = false;
+    w->core.hooks.changed = [&, show] {
+        show();
+        // After "$H" was answered, before the origin line goes out.
+        if (!stopped && w->core.streaming() && w->core.soshin_gyobango == "1") {
+            stopped = true;
+            click(w->ui->Button8);
+        }
+    };
+    clickAndSettle(w->ui->Button4); // 印材取り付け
+    w->core.hooks.changed = show;
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(engraver.received().mid(2), (QStringList{"$H", "<0x18>"}));
+    EXPECT_FALSE(w->core.needsHoming()); // stopped while idle: no alarm
+    EXPECT_EQ(w->ui->Button4->text(), "刃UP");
+
+    // The reset cleared the work origin: the blade-up height lies above
+    // home, and the machine's "ALARM:2" answers that very line.
+    struct Step {
+        QAbstractButton *button;
+        QStringList lines;   // what the machine takes in
+        QStringList answers; // what answers each line sent
+        QString message;     // a part of the message, "" for none
+    };
+    const QStringList program{"G0 Z1", "G1 X1 Y1 F300", "G0 Z1"};
+    useProgram(program);
+    const Step steps[] = {
+        {w->ui->Button4, {"G0 Z0.5"}, {"ALARM:2"}, "\"ALARM:2\" を返したため、送信を止めました（1 行目: G0 Z0.5）"}, // 刃UP
+        {w->ui->Button13, {"<0x18>", "$H"}, {"ok"}, ""}, // 機械原点: the reset first
+        {w->ui->Button4, {"$H", "G92 X-20 Y-20Z1", "G0 X0 Y0", "G0 Z0"}, {"ok", "ok", "ok", "ok"}, ""}, // 印材取り付け
+        {w->ui->Button6, program, {"ok", "ok", "ok"}, ""}, // 彫刻
+    };
+    for (const Step &step : steps) {
+        platform.messages.clear();
+        const int before = int(engraver.received().size());
+        const int logFrom = int(w->core.Memo2.size());
+        clickAndSettle(step.button);
+        EXPECT_EQ(engraver.received().mid(before), step.lines) << step.button->text().toStdString();
+        if (step.message.isEmpty())
+            EXPECT_TRUE(platform.messages.isEmpty()) << messages();
+        else
+            EXPECT_TRUE(platform.messages.size() == 1 && platform.messages[0].contains(step.message)) << messages();
+        // Each line sent after the reply that answered it; messages, the
+        // start-up line and what a reset's reading took in answer nothing.
+        const QStringList sent = step.lines.mid(step.lines.size() - step.answers.size());
+        QStringList inStep;
+        for (int i = 0; i < sent.size(); ++i)
+            inStep << ">>" + step.answers[i] << sent[i];
+        QStringList logged;
+        for (const QString &l : w->core.Memo2.mid(logFrom))
+            if (!l.startsWith(">>[") && !l.startsWith(">>Grbl"))
+                logged << l;
+        EXPECT_EQ(logged.mid(logged.size() - inStep.size()), inStep) << step.button->text().toStdString();
+    }
+}
+
+TEST_F(EngraverWindow, ASoftLimitAlarmThenHomingRecovers)
+{
+    startEngraver();
+    connect();
+    useProgram({"G0 Z-2", "G0 X10", "G0 X-100"}); // X 10 lies beyond 0
+    clickAndSettle(w->ui->Button6);
+    ASSERT_EQ(platform.messages.size(), 1);
+    EXPECT_TRUE(platform.messages[0].contains("\"ALARM:2\" を返したため、送信を止めました（2 行目: G0 X10）")) << messages();
+    EXPECT_TRUE(platform.messages[0].contains("ソフトリミット")) << messages();
+    EXPECT_TRUE(platform.messages[0].contains("次は「機械原点」を押してください")) << messages();
+    // The machine answers nothing now: the mount waits for "機械原点".
+    platform.messages.clear();
+    click(w->ui->Button4);
+    ASSERT_EQ(platform.messages.size(), 1);
+    EXPECT_TRUE(platform.messages[0].contains("先に「機械原点」を押して")) << messages();
+    EXPECT_EQ(engraver.received().mid(2), (QStringList{"G0 Z-2", "G0 X10"}));
+    platform.messages.clear();
+    clickAndSettle(w->ui->Button13);
+    EXPECT_TRUE(platform.messages.isEmpty()) << messages();
+    EXPECT_EQ(engraver.received().mid(4), (QStringList{"<0x18>", "$H"}));
+    clickAndSettle(w->ui->Button4);
+    EXPECT_TRUE(platform.messages.isEmpty()) << messages();
+    EXPECT_EQ(replies(2), (QStringList{">>ok", "G0 Z0"}));
+}
+
+// A machine that says something when it is opened: a USB controller that
+// boots, one with a fresh memory. Its words are read first and answer nothing.
+struct StartUpOutput : EngraverWindow, ::testing::WithParamInterface<std::pair<const char *, const char *>> {};
+
+TEST_P(StartUpOutput, ConnectsInStep)
+{
+    const auto [option, firstWords] = GetParam();
+    QStringList options = QString::fromLatin1(option).split(QLatin1Char(' '));
+    startEngraver(options);
+    // A controller in its boot loader is silent for a while: the session's
+    // own wait for that silence, not a shortened one.
+    w->core.drainSilenceMs = link::EngraverSession().drainSilenceMs;
+    connect();
+    EXPECT_EQ(engraver.received(), (QStringList{"$$", "$H"}));
+    const QStringList read = w->core.Memo1.filter("CR -> ");
+    ASSERT_FALSE(read.isEmpty());
+    EXPECT_EQ(read.first(), QString::fromUtf8(firstWords));
+    EXPECT_EQ(read.last(), "CR -> ok");
+    EXPECT_EQ(replies(2), (QStringList{">>ok", "$H"}));
+    clickAndSettle(w->ui->Button4);
+    EXPECT_TRUE(platform.messages.isEmpty()) << messages();
+    EXPECT_EQ(replies(8), (QStringList{">>ok", "$H", ">>ok", "G92 X-20 Y-20Z1", ">>ok", "G0 X0 Y0", ">>ok", "G0 Z0"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(EngraverWindow, StartUpOutput,
+                         ::testing::Values(std::pair{"--boot-time 1", "CR -> Grbl 1.1h ['$' for help]"},
+                                           std::pair{"--fresh-eeprom", "CR -> error:7"}),
+                         [](const auto &i) { return std::string(i.index == 0 ? "Booting" : "FreshMemory"); });
+
+// A machine with homing turned off answers "$H" with "error:5": the message
+// says that this window needs it on.
+TEST_F(EngraverWindow, AMachineWithHomingOffIsToldApart)
+{
+    startEngraver({"--homing-off"});
+    clickAndSettle(w->ui->Button12);
+    ASSERT_EQ(platform.messages.size(), 1);
+    EXPECT_TRUE(platform.messages[0].contains("\"error:5\" を返したため、送信を止めました（1 行目: $H）")) << messages();
+    EXPECT_TRUE(platform.messages[0].contains("ホーミング）が設定で無効")) << messages();
+    EXPECT_TRUE(platform.messages[0].contains("ホーミングを有効（$22=1）にしてください")) << messages();
+    EXPECT_EQ(engraver.received(), (QStringList{"$$", "$H"}));
+}
+
+TEST_F(EngraverWindow, TheConnectIsBusyFromItsFirstStep)
+{
+    startEngraver();
+    w->show();
+    w->core.calibrationMs = 1500;
+    click(w->ui->Button12);
+    ASSERT_TRUE(w->core.busy());
+    // During the calibration: a second connect, the commands and leaving
+    // are refused beside the status line; the window stays.
+    for (QAbstractButton *b : {w->ui->Button12, w->ui->Button13, w->ui->Button4, w->ui->Button6, w->ui->Button14,
+                               w->ui->Button10}) {
+        click(b);
+        EXPECT_TRUE(w->ui->Label5->text().startsWith("彫刻機に接続中です")) << b->text().toStdString();
+    }
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(engraver.received().isEmpty());
+    ASSERT_TRUE(test::settle(w->core));
+    EXPECT_TRUE(platform.messages.isEmpty()) << messages();
+    EXPECT_EQ(engraver.received(), (QStringList{"$$", "$H"}));
+    EXPECT_TRUE(w->core.linkOpen());
+    // "停止" ends a connect.
+    w->core.calibrationMs = 100;
+    w->core.drainSilenceMs = 20000;
+    click(w->ui->Button12);
+    ASSERT_TRUE(waitUntil([&] { return w->core.ASocket != nullptr; }));
+    clickAndSettle(w->ui->Button8, 5000);
+    EXPECT_FALSE(w->core.linkOpen());
+    EXPECT_EQ(w->ui->Label5->text(), "接続を中止しました。");
+}
+
+TEST_F(EngraverWindow, ABlankDisplaySizeIsRefusedBeforeAnythingIsSent)
+{
+    startEngraver();
+    connect();
+    useProgram({"S850", "F500", "G0 Z-1", "M3", "G0 X-10", "G1 Z-2", "M5"});
+    w->ui->inzai_size->selectAll();
+    QTest::keyClick(w->ui->inzai_size, Qt::Key_Delete);
+    ASSERT_EQ(w->core.inzai_size, "");
+    click(w->ui->Button6);
+    ASSERT_EQ(platform.messages.size(), 1);
+    EXPECT_TRUE(platform.messages[0].startsWith("表示サイズｍｍ \"\" は数として読めません")) << messages();
+    EXPECT_FALSE(w->core.busy());
+    EXPECT_EQ(engraver.received(), (QStringList{"$$", "$H"}));
+}
+
+// The lattice program of 107 000 lines: a refusal during the job shows
+// beside the status line while the lines go on flowing, and the window
+// keeps few accessible children (the queue is no view).
+TEST_F(EngraverWindow, ARefusalDuringAJobLeavesTheLinesFlowing)
+{
+    DesignState d;
+    test::latticeDesign(d, 520);
+    engraving::NcMemos memos;
+    engraving::buildProgram(d, engraving::NcSettings{}, memos);
+    const LineText program = memos.Nccode;
+    ASSERT_GT(program.size(), 100000);
+    startEngraver();
+    connect();
+    clickAndSettle(w->ui->Button4);
+    w->setProgramSource([program] { return program; });
+    w->show();
+    const int idle = accessibleCount(QAccessible::queryAccessibleInterface(w));
+    EXPECT_LT(idle, 150);
+    click(w->ui->Button6);
+    ASSERT_TRUE(engraver.waitForReceived(6 + 100));
+    EXPECT_LE(accessibleCount(QAccessible::queryAccessibleInterface(w)), idle + 5);
+
+    for (QAbstractButton *b : {w->ui->Button10, w->ui->Button14, w->ui->Button12}) {
+        click(b);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(w->ui->Label5->text().startsWith("彫刻機へ送信中です")) << b->text().toStdString();
+        const int now = int(engraver.received().size());
+        ASSERT_TRUE(engraver.waitForReceived(now + 200)) << b->text().toStdString();
+        EXPECT_TRUE(w->ui->Label5->text().startsWith("彫刻機へ送信中です"));
+    }
+    EXPECT_TRUE(platform.messages.isEmpty()) << messages();
+    EXPECT_LE(accessibleCount(QAccessible::queryAccessibleInterface(w)), idle + 5);
+
+    // A modal dialog opened meanwhile (an editor's box, a file dialog) runs
+    // its own loop: the lines go on flowing under it.
+    QDialog dialog(w);
+    const int atOpen = int(engraver.received().size());
+    QTimer watch;
+    watch.callOnTimeout([&] {
+        if (engraver.received().size() >= atOpen + 200)
+            dialog.accept();
+    });
+    watch.start(20);
+    QTimer::singleShot(60000, &dialog, &QDialog::reject); // the bound of the wait
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    watch.stop();
+    EXPECT_TRUE(w->core.streaming());
+    clickAndSettle(w->ui->Button8);
+    EXPECT_EQ(engraver.received().last(), "<0x18>");
+}
+
+// An error stops a job with the spindle on: the tool is raised as "刃UP"
+// does and the spindle stopped, each line answered.
+TEST_F(EngraverWindow, AJobStoppedByAnErrorEndsWithTheToolRaisedAndTheSpindleStopped)
+{
+    startEngraver();
+    connect();
+    clickAndSettle(w->ui->Button4); // work origin 20, 20, 1 from home
+    const QStringList program{"S850", "M3", "G1 Z-0.5 F300", "G5", "G1 X1"};
+    useProgram(program);
+    clickAndSettle(w->ui->Button6);
+    ASSERT_EQ(platform.messages.size(), 1);
+    EXPECT_TRUE(platform.messages[0].contains("\"error:20\" を返したため、送信を止めました（4 行目: G5）")) << messages();
+    EXPECT_TRUE(platform.messages[0].contains("刃を上げ（G0 Z0.5）、主軸を止めました（M5）")) << messages();
+    EXPECT_EQ(engraver.received().mid(6), (QStringList{"S850", "M3", "G1 Z-0.5 F300", "G5", "G0 Z0.5", "M5"}));
+    EXPECT_EQ(replies(4), (QStringList{">>ok", "G0 Z0.5", ">>ok", "M5"}));
+    EXPECT_EQ(engraver.path().last(), "G0 0.000 0.000 0.500");
+}
+
+// Machines that misbehave, scripted on a pty of the test's own: one that
+// floods messages and never answers, one that falls silent; at the connect
+// and in the middle of a job. Each ends with its message within the
+// session's bounds.
+struct Misbehaving {
+    const char *name;
+    bool atConnect; // misbehaves from the start, else from the first program line
+    bool flood;     // "[MSG…]" lines every few milliseconds, else silence
+    const char *message;
+};
+
+struct MisbehavingMachine : EngraverWindow, ::testing::WithParamInterface<Misbehaving> {
+    test::PtyPeer peer;
+    bool misbehaving = false;
+
+    void misbehave()
+    {
+        misbehaving = true;
+        if (GetParam().flood)
+            peer.repeat("[MSG:Check door]\r\n", 5);
+    }
+};
+
+TEST_P(MisbehavingMachine, EndsWithItsMessageWithinTheBounds)
+{
+    const Misbehaving c = GetParam();
+    ASSERT_TRUE(peer.ready());
+    peer.onLine = [this](test::PtyPeer &p, const QByteArray &line) {
+        if (misbehaving)
+            return;
+        if (line == "$$") {
+            p.say("$110=1000.000\r\n$120=100.000\r\nok\r\n");
+        } else if (line == "\x18") {
+            p.say("\r\nGrbl 1.1h ['$' for help]\r\n");
+        } else if (line.startsWith("G0 Z-")) {
+            misbehave(); // the first program line
+        } else {
+            // Replies split across writes, as GRBL's simulator writes them.
+            p.say("ok\r");
+            QTimer::singleShot(5, [&p] { p.say("\n"); });
+        }
+    };
+    if (c.atConnect)
+        misbehave();
+    start(peer.device);
+    w->core.replyFloorMs = 1000;
+    QElapsedTimer t;
+    t.start();
+    click(w->ui->Button12);
+    ASSERT_TRUE(test::settle(w->core, 30000));
+    if (!c.atConnect) {
+        ASSERT_TRUE(w->core.linkOpen()) << messages();
+        ASSERT_TRUE(platform.messages.isEmpty()) << messages();
+        EXPECT_EQ(replies(2), (QStringList{">>ok", "$H"}));
+        useProgram({"G0 Z-1", "G0 Z-2"});
+        t.restart();
+        clickAndSettle(w->ui->Button6, 30000);
+        // The reset went out and nothing after it.
+        EXPECT_EQ(peer.received.mid(peer.received.size() - 2), (QStringList{"G0 Z-1", "<0x18>"}));
+    }
+    ASSERT_EQ(platform.messages.size(), 1) << messages();
+    EXPECT_TRUE(platform.messages[0].contains(QString::fromUtf8(c.message))) << messages();
+    // At least the floor was waited for, and not much more than the reading
+    // after it (a flood that never stops ends that reading at the floor too).
+    EXPECT_GE(t.elapsed(), 1000);
+    EXPECT_LT(t.elapsed(), 15000);
+    EXPECT_FALSE(w->core.busy());
+    if (c.atConnect) {
+        EXPECT_FALSE(w->core.linkOpen());
+        EXPECT_EQ(peer.received, QStringList{"$$"});
+    } else {
+        EXPECT_TRUE(w->core.needsHoming());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EngraverWindow, MisbehavingMachine,
+    ::testing::Values(
+        Misbehaving{"FloodAtConnect", true, true, "彫刻機が「$$」に 1 秒応答しませんでした。接続できませんでした。"},
+        Misbehaving{"SilentAtConnect", true, false, "彫刻機が「$$」に 1 秒応答しませんでした。接続できませんでした。"},
+        Misbehaving{"FloodMidJob", false, true, "秒応答しないため、リセットして送信を止めました（1 行目: G0 Z-1）"},
+        Misbehaving{"SilentMidJob", false, false, "秒応答しないため、リセットして送信を止めました（1 行目: G0 Z-1）"}),
+    [](const ::testing::TestParamInfo<Misbehaving> &i) { return std::string(i.param.name); });
+
+// The device goes away in the middle of a job: the message says so, with the
+// system's words in brackets.
+TEST_F(EngraverWindow, AVanishedDeviceIsReportedAsGone)
+{
+    test::PtyPeer peer;
+    ASSERT_TRUE(peer.ready());
+    peer.onLine = [](test::PtyPeer &p, const QByteArray &line) {
+        if (line.startsWith("G0 Z-2")) {
+            QTimer::singleShot(0, [&p] { p.gone(); });
+            return;
+        }
+        p.say("ok\r\n");
+    };
+    start(peer.device);
+    connect();
+    useProgram({"G0 Z-1", "G0 Z-2", "G0 Z-3"});
+    clickAndSettle(w->ui->Button6);
+    ASSERT_EQ(platform.messages.size(), 1);
+    EXPECT_TRUE(platform.messages[0].startsWith(QStringLiteral("彫刻機（%1）が見つからないか、読み取れなくなりました。（")
+                                                     .arg(peer.device)))
+        << messages();
+    EXPECT_TRUE(platform.messages[0].contains("2 行目: G0 Z-2")) << messages();
+    EXPECT_FALSE(w->core.linkOpen());
 }

@@ -1,13 +1,16 @@
 // The engraver session over a scripted link: reply framing, the exact bytes
-// of the machine commands, the stream's counters and refusals, the origin file.
+// of the machine commands, replies matched to their lines, the stream's
+// counters and refusals, the origin file.
 #include "link/EngraverSession.h"
 #include "link/MachineProtocol.h"
+#include "link/MachineTiming.h"
+#include "link/ReplyReader.h"
 #include "tests/link/LinkFixtures.h"
 #include "tests/support/RecordingPlatform.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
-#include <chrono>
 #include <gtest/gtest.h>
 
 using namespace velisto;
@@ -33,6 +36,7 @@ struct Session : ::testing::Test {
     {
         script({"$0=10\r\n$1=25\r\nok\r\n", "ok\r\n"});
         s.Button12Click();
+        ASSERT_TRUE(test::settle(s));
         ASSERT_TRUE(s.linkOpen()) << platform.messages.join('\n').toStdString();
         link->sent.clear();
         s.Memo2.clear();
@@ -41,6 +45,13 @@ struct Session : ::testing::Test {
     {
         for (const char *c : chunks)
             link->chunks.push_back(QByteArray(c));
+    }
+    // Runs a command and waits until the session is idle again.
+    template <typename Command>
+    void run(Command command)
+    {
+        (s.*command)();
+        ASSERT_TRUE(test::settle(s));
     }
     void writeOrigin(const QByteArray &bytes)
     {
@@ -52,62 +63,102 @@ struct Session : ::testing::Test {
 
 } // namespace
 
-TEST_F(Session, RepliesAreFramedAtTheirLineFeedAndNothingIsLost)
+TEST(Replies, AReplyIsTheBytesUpToItsLineFeedHoweverTheyAreCut)
 {
-    connect();
     struct Case {
         std::vector<QByteArray> chunks;
         QStringList replies;
+        QByteArray kept;
     };
     const QByteArray long1100(1100, 'a');
     const Case cases[] = {
-        {{"ok\r\n"}, {"ok"}},
-        {{"ok\r\nok\r\n"}, {"ok", "ok"}},                      // the second is read next
-        {{"o", "k\r", "\nerr", "or:2\r\n"}, {"ok", "error:2"}}, // split chunks
-        {{long1100}, {QString(1024, 'a'), QString(76, 'a')}},   // 1024 bytes, then the rest
-        {{"  RX:abc \r\n"}, {"RX:abc"}},
+        {{"ok\r\n"}, {"ok"}, ""},
+        {{"ok\r\nok\r\n"}, {"ok", "ok"}, ""},
+        {{"ok\r", "\n"}, {"ok"}, ""},                             // "ok\r" and "\n" written apart
+        {{"err", "or:20\r\n"}, {"error:20"}, ""},                 // one reply, not two lines
+        {{"o", "k\r", "\nerr", "or:2\r\n"}, {"ok", "error:2"}, ""},
+        {{"\r\n", "ok\r\n"}, {"", "ok"}, ""},                      // a blank line is no reply
+        {{long1100}, {QString(1024, 'a')}, QByteArray(76, 'a')}, // 1024 bytes; the rest waits for its end
+        {{"  RX:abc \r\n[MSG:x"}, {"RX:abc"}, "[MSG:x"},
     };
     for (const Case &c : cases) {
-        for (const QByteArray &chunk : c.chunks)
-            link->chunks.push_back(chunk);
-        for (const QString &expected : c.replies) {
-            const Reply r = s.ASocketReceiveData(1000);
-            EXPECT_EQ(r.text, expected);
-            EXPECT_FALSE(r.silent);
+        ReplyReader reader;
+        QStringList got;
+        for (const QByteArray &chunk : c.chunks) {
+            reader.feed(chunk);
+            while (const auto r = reader.next())
+                got << r->text;
         }
+        EXPECT_EQ(got, c.replies);
+        EXPECT_EQ(reader.pending().toByteArray(), c.kept);
     }
-    // Silence: an empty reply after the platform's wait (not the time-out).
-    s.socketTimeoutMs = 300;
-    const auto t0 = std::chrono::steady_clock::now();
-    const Reply silent = s.ASocketReceiveData(100);
-    EXPECT_TRUE(silent.silent);
-    EXPECT_EQ(silent.text, "");
-    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(290));
+    const std::pair<const char *, ReplyKind> kinds[] = {
+        {"", ReplyKind::Blank},       {"ok", ReplyKind::Ok},
+        {"error:9", ReplyKind::Error}, {"ALARM:2", ReplyKind::Alarm},
+        {"Grbl 1.1h ['$' for help]", ReplyKind::Startup}, {"[MSG:Pgm End]", ReplyKind::Other},
+    };
+    for (const auto &[text, kind] : kinds)
+        EXPECT_EQ((Reply{QString::fromLatin1(text), {}}.kind()), kind) << text;
+}
+
+TEST(Replies, TheMachinesMovesAreTimedFromItsSettings)
+{
+    MachineRates rates;
+    // GRBL's defaults until "$$" reports: 500 mm/min, 10 mm/s².
+    MachinePosition from, to;
+    to.X = 10;
+    to.F = 300;
+    // v = 5 mm/s, a = 10: 2.5 mm to reach it; 10 / 5 + 5 / 10 = 2.5 s.
+    EXPECT_NEAR(machineSeconds(from, to, false, rates), 2.5, 1e-9);
+    // Rapid at 500 mm/min: v = 8.333; v²/a = 6.94 mm < 10: 10/8.333 + 0.8333.
+    EXPECT_NEAR(machineSeconds(from, to, true, rates), 1.2 + 500.0 / 60 / 10, 1e-9);
+    EXPECT_TRUE(rates.read("$110=1000.000"));
+    EXPECT_TRUE(rates.read("$120=500"));
+    EXPECT_TRUE(rates.read("$23=3"));
+    EXPECT_FALSE(rates.read("ok"));
+    EXPECT_EQ(rates.rate[0], 1000);
+    EXPECT_EQ(rates.accel[0], 500);
+    // A short move never reaches the speed: 2 √(d / a).
+    to.X = 0.01;
+    EXPECT_NEAR(machineSeconds(from, to, true, rates), 2 * std::sqrt(0.01 / 500), 1e-12);
+    // Moving Y too: the slower axis (Y at the default 10 mm/s²) bounds it.
+    to.X = 0;
+    to.Y = 0.01;
+    EXPECT_NEAR(machineSeconds(from, to, true, rates), 2 * std::sqrt(0.01 / 10), 1e-12);
+    PlannedMoves planned;
+    for (int i = 1; i <= 20; ++i)
+        planned.accept(i);
+    EXPECT_DOUBLE_EQ(planned.seconds(), (6 + 20) * 15 / 2.0); // the last 15: 6 .. 20
 }
 
 TEST_F(Session, TheReplyLogShowsWhatFollowsRx)
 {
     connect();
-    s.socketTimeoutMs = 20;
-    script({"RX:abc\r\n", "RX:\r\n", "abcRX:\r\n", "ok\r\n", ""});
-    for (int i = 0; i < 5; ++i)
-        s.Button5Click();
-    EXPECT_EQ(s.Memo2, (QStringList{"abc", "0", "0", ">>ok", ">>"}));
+    script({"RX:abc\r\nRX:\r\nabcRX:\r\nok\r\n"});
+    s.soshin_naiyo = QStringList{"G0 Z1"};
+    run(&EngraverSession::Button1Click);
+    EXPECT_EQ(s.Memo2, (QStringList{"abc", "0", "0", ">>ok", "G0 Z1"}));
 }
 
-TEST_F(Session, ConnectSendsSettingsThenHomesAndLogsTheSettingsUpToOk)
+TEST_F(Session, ConnectReadsWhatTheMachineSaidFirstThenSettingsToTheirOkThenHomes)
 {
-    script({"$0=10\r\n$1=25\r\n$2=0\r\n$3=0\r\nok\r\n", "ok\r\n"});
+    // A fresh memory: "error:7" and the settings before anything was sent.
+    link->opening = "error:7\r\n$0=10\r\n$110=800.000\r\nok\r\n";
+    script({"$0=10\r\n$110=1000.000\r\n$120=500.000\r\n\r\nok\r\n", "ok\r\n"});
     s.Memo1.clear();
     s.Button4Text = kBladeUpCaption;
     s.Button12Click();
+    EXPECT_TRUE(s.busy()); // from its first step
+    ASSERT_TRUE(test::settle(s));
     EXPECT_TRUE(platform.messages.isEmpty()) << platform.messages.join('\n').toStdString();
     EXPECT_EQ(link->sent, QByteArray("$$\r$H\r"));
-    ASSERT_EQ(s.Memo1.size(), 1 + 2 * 5);
     EXPECT_TRUE(s.Memo1[0].startsWith("SocketConnect : "));
-    EXPECT_EQ(s.Memo1[1], "CR -> $0=10");
-    EXPECT_TRUE(s.Memo1[2].startsWith("Command : "));
-    EXPECT_EQ(s.Memo1[9], "CR -> ok");
+    const QStringList read = s.Memo1.filter("CR -> ");
+    EXPECT_EQ(read, (QStringList{"CR -> error:7", "CR -> $0=10", "CR -> $110=800.000", "CR -> ok", "CR -> $0=10",
+                                 "CR -> $110=1000.000", "CR -> $120=500.000", "CR -> ok"}));
+    EXPECT_EQ(s.Memo1.filter("Command : ").size(), read.size());
+    EXPECT_EQ(s.machineRates().rate[0], 1000); // "$$"'s own answer
+    EXPECT_EQ(s.machineRates().accel[0], 500);
     EXPECT_EQ(s.Memo2, (QStringList{">>ok", "$H"})); // the homing
     EXPECT_EQ(s.Button4Text, kMountCaption);
     EXPECT_FALSE(s.soshin_wait0.isEmpty());
@@ -119,7 +170,7 @@ TEST_F(Session, AFailedConnectSaysWhy)
     // No device found yet.
     s.hooks.searchDevices = [] { return DeviceSearch{}; };
     s.Button3Click();
-    s.Button12Click();
+    run(&EngraverSession::Button12Click);
     ASSERT_EQ(platform.messages.size(), 1);
     EXPECT_TRUE(platform.messages[0].contains("デバイス検出"));
     EXPECT_FALSE(s.soshin_wait0.isEmpty()); // the calibration ran all the same
@@ -129,10 +180,22 @@ TEST_F(Session, AFailedConnectSaysWhy)
     s.hooks.openLink = [](const PairedDevice &) -> std::unique_ptr<ByteLink> {
         throw LinkError(QStringLiteral("/dev/rfcomm0 を開けません: No such file or directory"));
     };
-    s.Button12Click();
+    run(&EngraverSession::Button12Click);
     ASSERT_EQ(platform.messages.size(), 2);
     EXPECT_EQ(platform.messages[1], "/dev/rfcomm0 を開けません: No such file or directory");
     EXPECT_FALSE(s.linkOpen());
+    // A machine that answers nothing to "$$": reported within the floor, no link.
+    test::useScriptedDevice(s, link);
+    s.replyFloorMs = 300;
+    script({""});
+    QElapsedTimer t;
+    t.start();
+    run(&EngraverSession::Button12Click);
+    ASSERT_EQ(platform.messages.size(), 3);
+    EXPECT_TRUE(platform.messages[2].contains("「$$」に 0.3 秒応答しませんでした")) << platform.messages[2].toStdString();
+    EXPECT_FALSE(s.linkOpen());
+    EXPECT_EQ(link->sent, QByteArray("$$\r")); // no homing
+    EXPECT_GE(t.elapsed(), 300);
 }
 
 TEST_F(Session, DeviceSearchListsThePairedDevicesAndSelectsTheLast)
@@ -186,10 +249,11 @@ TEST_F(Session, MachineCommandsSendTheirLines)
         link->sent.clear();
         for (int i = 0; i < c.bytes.count('\r'); ++i)
             script({"ok\r\n"});
-        (s.*c.command)();
+        run(c.command);
         EXPECT_EQ(link->sent, c.bytes);
         EXPECT_EQ(s.Button4Text, c.caption);
         EXPECT_EQ(s.soshin_gyobango, "0");
+        EXPECT_TRUE(platform.messages.isEmpty()) << platform.messages.join('\n').toStdString();
     }
 }
 
@@ -219,8 +283,43 @@ TEST_F(Session, MountRefusesAnOriginTheMachineCannotRead)
     s.Edit2 = "0";
     s.Edit3 = ".5";
     script({"ok\r\n", "ok\r\n", "ok\r\n", "ok\r\n"});
-    s.Button4Click();
+    run(&EngraverSession::Button4Click);
     EXPECT_EQ(link->sent, QByteArray("$H\rG92 X-12.5 Y-0Z.5\rG0 X0 Y0\rG0 Z0\r"));
+}
+
+TEST_F(Session, EngraveRefusesADisplaySizeOrAngleItCannotReadBeforeSendingAnything)
+{
+    connect();
+    s.hooks.program = [] { return QStringList{"S850", "M3", "G01 Z-0.5 F300", "M5"}; };
+    struct Case {
+        QString size, angle, field;
+    };
+    const Case cases[] = {{"", "0", "表示サイズｍｍ \"\""}, {"1x", "0", "表示サイズｍｍ \"1x\""},
+                          {"18", "abc", "彫刻角度 \"abc\""}};
+    for (const Case &c : cases) {
+        s.inzai_size = c.size;
+        s.kakudo = c.angle;
+        try {
+            s.Button6Click();
+            ADD_FAILURE() << c.field.toStdString();
+        } catch (const VelistoError &e) {
+            EXPECT_TRUE(e.text().startsWith(c.field)) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains("何も送信していません")) << e.text().toStdString();
+        }
+        EXPECT_TRUE(link->sent.isEmpty());
+        EXPECT_FALSE(s.busy());
+    }
+    // Taken once at the start: an edit during the job changes nothing.
+    s.inzai_size = "18";
+    s.kakudo = "0";
+    script({"ok\r\n", "ok\r\n", "ok\r\n", "ok\r\n"});
+    s.hooks.changed = [&] {
+        if (s.soshin_gyobango == "1")
+            s.inzai_size = "";
+    };
+    run(&EngraverSession::Button6Click);
+    EXPECT_EQ(link->sent, QByteArray("S850\rM3\rG01 Z-0.5 F300\rM5\r"));
+    EXPECT_TRUE(platform.messages.isEmpty()) << platform.messages.join('\n').toStdString();
 }
 
 TEST_F(Session, StreamsCountTheirLinesAndKeepMessagesOutOfStep)
@@ -229,9 +328,9 @@ TEST_F(Session, StreamsCountTheirLinesAndKeepMessagesOutOfStep)
     s.hooks.program = [] { return QStringList{"G0 Z1", "G01 X1 Y1 F300", "M5"}; };
     QStringList counts;
     s.hooks.changed = [&] { counts << s.soshin_gyobango; };
-    // A message between the lines' answers is logged and reading goes on.
+    // A message between the lines' answers is logged and the wait goes on.
     script({"ok\r\n", "[MSG:Pgm End]\r\nok\r\n", "ok\r\n"});
-    s.Button6Click();
+    run(&EngraverSession::Button6Click);
     EXPECT_EQ(link->sent, QByteArray("G0 Z1\rG01 X1 Y1 F300\rM5\r"));
     EXPECT_EQ(counts.mid(0, 3), (QStringList{"0", "1", "2"}));
     EXPECT_EQ(s.soshin_gyobango, "0");
@@ -239,98 +338,198 @@ TEST_F(Session, StreamsCountTheirLinesAndKeepMessagesOutOfStep)
     EXPECT_EQ(s.bmp1.size(), QSize(450, 450));
     EXPECT_TRUE(s.Label4.isEmpty()); // no preview yet: no progress
     EXPECT_TRUE(link->chunks.empty());
+    EXPECT_TRUE(s.notice.startsWith("送信が終わりました")) << s.notice.toStdString();
 
     // An empty program sends nothing.
     s.hooks.program = [] { return QStringList(); };
     link->sent.clear();
-    s.Button6Click();
+    run(&EngraverSession::Button6Click);
     EXPECT_TRUE(link->sent.isEmpty());
     EXPECT_EQ(s.soshin_gyobango, "0");
 }
 
-TEST_F(Session, AnErrorOrAlarmReplyStopsTheStreamAtItsLine)
+TEST_F(Session, OnlyOkErrorOrAlarmAnswersALine)
 {
-    for (const char *refusal : {"error:20", "ALARM:2"}) {
+    connect();
+    s.replyFloorMs = 400;
+    // Messages and settings lines, then nothing: the line is not taken as
+    // answered; past the wait the machine is reset and the job stops. The
+    // wait: GRBL's defaults (rapid 500 mm/min, 10 mm/s²) for two 1 mm moves
+    // of 2 √(1 / 10) s each, times 2: 2.53 s, above the floor.
+    s.hooks.program = [] { return QStringList{"G0 Z1", "G0 Z2", "G0 Z3"}; };
+    script({"ok\r\n", "[MSG:a]\r\n[GC:G0]\r\n$1=25\r\n", "ALARM:3\r\nok\r\n\r\nGrbl 1.1h ['$' for help]\r\n"});
+    QElapsedTimer t;
+    t.start();
+    run(&EngraverSession::Button6Click);
+    EXPECT_GE(t.elapsed(), 2530);
+    EXPECT_EQ(link->sent, QByteArray("G0 Z1\rG0 Z2\r\x18"));
+    ASSERT_EQ(platform.messages.size(), 1);
+    EXPECT_TRUE(platform.messages[0].contains("2.5 秒応答しないため、リセットして送信を止めました（2 行目: G0 Z2）"))
+        << platform.messages[0].toStdString();
+    EXPECT_TRUE(s.needsHoming());
+    EXPECT_TRUE(s.Memo2.contains(">>Grbl 1.1h ['$' for help]"));
+}
+
+TEST_F(Session, AnErrorOrAlarmReplyStopsTheJobAtItsLineAndSaysWhatItMeans)
+{
+    struct Case {
+        QStringList program;
+        std::vector<QByteArray> replies; // the lift's included
+        int refusedLine;
+        QByteArray sent; // all that went out, the lift included
+        const char *meaning;
+        bool lifted, locked;
+    };
+    const Case cases[] = {
+        // Refused before the spindle runs: nothing more is sent.
+        {{"G0 Z1", "G5", "G0 Z1", "M5"}, {"ok", "error:20"}, 2, "G0 Z1\rG5\r",
+         "対応していないか、正しくない G コード", false, false},
+        // Refused with the spindle on: the tool is raised, the spindle stopped,
+        // each line answered.
+        {{"M3", "G01 Z-0.5 F300", "G01 X1 Y1", "M5"}, {"ok", "ok", "error:22", "ok", "ok"}, 3,
+         "M3\rG01 Z-0.5 F300\rG01 X1 Y1\rG0 Z0.5\rM5\r", "送り速度（F）がまだ設定されていません", true, false},
+        // An alarm: the machine stopped itself; homing comes next.
+        {{"M3", "G0 X500", "G0 X0", "M5"}, {"ok", "ALARM:2"}, 2, "M3\rG0 X500\r", "ソフトリミット", false, true},
+    };
+    for (const Case &c : cases) {
         connect();
-        s.hooks.program = [] { return QStringList{"G0 Z1", "G01 X1 Y1 F300", "G0 Z1", "M5"}; };
-        link->chunks.push_back("ok\r\n");
-        link->chunks.push_back(QByteArray(refusal) + "\r\n");
-        try {
-            s.Button6Click();
-            ADD_FAILURE() << refusal;
-        } catch (const VelistoError &e) {
-            EXPECT_TRUE(e.text().contains(refusal)) << e.text().toStdString();
-            EXPECT_TRUE(e.text().contains("2 行目: G01 X1 Y1 F300")) << e.text().toStdString();
-        }
-        EXPECT_EQ(link->sent, QByteArray("G0 Z1\rG01 X1 Y1 F300\r"));
+        platform.messages.clear();
+        s.hooks.program = [&] { return c.program; };
+        for (const QByteArray &r : c.replies)
+            link->chunks.push_back(r + "\r\n");
+        run(&EngraverSession::Button6Click);
+        const QString refusal = QString::fromLatin1(c.replies[c.refusedLine - 1]);
+        EXPECT_EQ(link->sent, c.sent) << refusal.toStdString();
+        ASSERT_EQ(platform.messages.size(), 1) << refusal.toStdString();
+        const QString &m = platform.messages[0];
+        EXPECT_TRUE(m.contains(QStringLiteral("\"%1\" を返したため、送信を止めました（%2 行目: %3）")
+                                   .arg(refusal, QString::number(c.refusedLine), c.program[c.refusedLine - 1])))
+            << m.toStdString();
+        EXPECT_TRUE(m.contains(QString::fromUtf8(c.meaning))) << m.toStdString();
+        EXPECT_EQ(m.contains("刃を上げ（G0 Z0.5）、主軸を止めました（M5）"), c.lifted) << m.toStdString();
+        EXPECT_EQ(m.contains("「機械原点」"), c.locked) << m.toStdString();
+        EXPECT_EQ(s.needsHoming(), c.locked);
         EXPECT_EQ(s.soshin_gyobango, "0");
         EXPECT_FALSE(s.streaming());
-        EXPECT_EQ(s.Memo2.last(), "G01 X1 Y1 F300");
+        EXPECT_TRUE(link->chunks.empty());
+        s.Button14Click();
     }
 }
 
-TEST_F(Session, StopActivationAndPreviewDuringAStream)
+TEST_F(Session, AfterAnAlarmHomingResetsFirstAndTheOtherCommandsWait)
+{
+    connect();
+    s.hooks.program = [] { return QStringList{"G0 X500", "G0 X0"}; };
+    script({"ALARM:2\r\n"});
+    run(&EngraverSession::Button6Click);
+    ASSERT_TRUE(s.needsHoming());
+    platform.messages.clear();
+    link->sent.clear();
+    for (auto command : {&EngraverSession::Button4Click, &EngraverSession::Button6Click}) {
+        try {
+            (s.*command)();
+            ADD_FAILURE();
+        } catch (const VelistoError &e) {
+            EXPECT_TRUE(e.text().contains("先に「機械原点」を押して")) << e.text().toStdString();
+        }
+    }
+    EXPECT_TRUE(link->sent.isEmpty());
+    // The preview stays.
+    s.Button11Click();
+    // "機械原点": the reset, its replies read to the start-up line, then "$H".
+    script({"\r\nGrbl 1.1h ['$' for help]\r\n[MSG:'$H'|'$X' to unlock]\r\n", "ok\r\n"});
+    run(&EngraverSession::Button13Click);
+    EXPECT_EQ(link->sent, QByteArray("\x18$H\r"));
+    EXPECT_FALSE(s.needsHoming());
+    EXPECT_TRUE(platform.messages.isEmpty()) << platform.messages.join('\n').toStdString();
+    EXPECT_EQ(s.Memo2.mid(s.Memo2.size() - 4),
+              (QStringList{">>Grbl 1.1h ['$' for help]", ">>[MSG:'$H'|'$X' to unlock]", ">>ok", "$H"}));
+    script({"ok\r\n", "ok\r\n", "ok\r\n", "ok\r\n"});
+    link->sent.clear();
+    run(&EngraverSession::Button4Click);
+    EXPECT_EQ(link->sent, QByteArray("$H\rG92 X-20 Y-20Z1\rG0 X0 Y0\rG0 Z0\r"));
+}
+
+TEST_F(Session, StopWhileTheResetRepliesAreReadSendsNothingAfterThem)
+{
+    connect();
+    s.hooks.program = [] { return QStringList{"G0 X500"}; };
+    script({"ALARM:2\r\n"});
+    run(&EngraverSession::Button6Click);
+    ASSERT_TRUE(s.needsHoming());
+    link->sent.clear();
+    // "機械原点" sends the reset; "停止" while its replies are read.
+    s.drainSilenceMs = 200;
+    script({""});
+    s.Button13Click();
+    ASSERT_TRUE(s.busy());
+    s.Button8Click();
+    ASSERT_TRUE(test::settle(s));
+    EXPECT_EQ(link->sent, QByteArray("\x18"));
+    EXPECT_TRUE(s.needsHoming());
+    EXPECT_FALSE(s.streaming());
+}
+
+TEST_F(Session, StopActivationAndRefusalsDuringAStream)
 {
     connect();
     s.hooks.program = [] { return QStringList{"G0 Z1", "G0 Z2", "G0 Z3", "G0 Z4", "M5"}; };
-    for (int i = 0; i < 5; ++i)
-        script({"ok\r\n"});
+    // The third line waits (the machine's planner is full); the stop's
+    // replies: an "ok" for the line that waited, a blank line, the start-up line.
+    script({"ok\r\n", "ok\r\n", "", "ok\r\n\r\nGrbl 1.1h ['$' for help]\r\n"});
     s.soshin_wait0 = "1";
-    // The user's events, handled in the pause after each line.
-    int line = 0;
-    QStringList refusals;
-    s.hooks.pump = [&] {
-        ++line;
-        if (line == 1) {
-            s.FormActivate(); // another application and back: the queue stays
-            try {
-                s.Button11Click();
-            } catch (const VelistoError &e) {
-                refusals << e.text();
-            }
-            try {
-                s.Button13Click();
-            } catch (const VelistoError &e) {
-                refusals << e.text();
-            }
-            try {
-                s.Button14Click(); // the link stays under the stream
-            } catch (const VelistoError &e) {
-                refusals << e.text();
-            }
-            s.Button12Click(); // a second connect: refused with a message
+    // The user's clicks before the third line goes out.
+    QStringList notices;
+    bool clicked = false;
+    s.hooks.changed = [&] {
+        if (s.soshin_gyobango != "2" || clicked)
+            return;
+        clicked = true;
+        s.FormActivate(); // another application and back: the queue stays
+        for (auto command : {&EngraverSession::Button11Click, &EngraverSession::Button13Click,
+                             &EngraverSession::Button14Click, &EngraverSession::Button10Click,
+                             &EngraverSession::Button12Click}) {
+            s.notice.clear();
+            (s.*command)(); // refused beside the status line, no box
+            notices << s.notice;
         }
-        if (line == 3)
-            s.Button8Click();
+        QTimer::singleShot(0, [&] { s.Button8Click(); });
     };
-    s.Button6Click();
+    run(&EngraverSession::Button6Click);
     EXPECT_EQ(link->sent, QByteArray("G0 Z1\rG0 Z2\rG0 Z3\r\x18"));
-    EXPECT_EQ(refusals.size(), 3);
-    EXPECT_EQ(platform.messages.size(), 1);
+    ASSERT_EQ(notices.size(), 5);
+    for (const QString &n : notices)
+        EXPECT_TRUE(n.startsWith("送信中はプレビューできません") || n.startsWith("彫刻機へ送信中です")) << n.toStdString();
+    EXPECT_TRUE(platform.messages.isEmpty()) << platform.messages.join('\n').toStdString();
     EXPECT_TRUE(s.linkOpen());
     EXPECT_TRUE(s.soshin_naiyo.isEmpty());
     EXPECT_EQ(s.soshin_gyobango, "0");
     EXPECT_FALSE(s.streaming());
+    EXPECT_FALSE(s.needsHoming()); // no alarm: the machine was idle
+    // The stop's replies were read: the next line gets its own answer.
+    EXPECT_EQ(s.Memo2.mid(s.Memo2.size() - 3), (QStringList{"G0 Z3", ">>ok", ">>Grbl 1.1h ['$' for help]"}));
+    script({"ok\r\n"});
+    link->sent.clear();
+    run(&EngraverSession::Button13Click);
+    EXPECT_EQ(link->sent, QByteArray("$H\r"));
+    EXPECT_EQ(s.Memo2.mid(s.Memo2.size() - 2), (QStringList{">>ok", "$H"}));
+    EXPECT_TRUE(platform.messages.isEmpty()) << platform.messages.join('\n').toStdString();
     // With no stream running an activation empties the queue.
-    s.hooks.pump = [] {};
     s.soshin_naiyo = QStringList{"G0 Z1"};
     s.FormActivate();
     EXPECT_TRUE(s.soshin_naiyo.isEmpty());
 }
 
-TEST_F(Session, ALinkThatDropsEndsTheStreamAndKeepsTheLogs)
+TEST_F(Session, ALinkThatDropsEndsTheStreamAndSaysTheDeviceIsGone)
 {
     connect();
     s.hooks.program = [] { return QStringList{"G0 Z1", "G0 Z2", "G0 Z3"}; };
     script({"ok\r\n"});
     link->dropOnEmpty = true;
-    try {
-        s.Button6Click();
-        FAIL();
-    } catch (const VelistoError &e) {
-        EXPECT_TRUE(e.text().contains("接続が切れました")) << e.text().toStdString();
-        EXPECT_TRUE(e.text().contains("2 行目: G0 Z2")) << e.text().toStdString();
-    }
+    run(&EngraverSession::Button6Click);
+    ASSERT_EQ(platform.messages.size(), 1);
+    EXPECT_TRUE(platform.messages[0].contains("見つからないか、読み取れなくなりました")) << platform.messages[0].toStdString();
+    EXPECT_TRUE(platform.messages[0].contains("2 行目: G0 Z2")) << platform.messages[0].toStdString();
     EXPECT_EQ(link->sent, QByteArray("G0 Z1\rG0 Z2\r"));
     EXPECT_EQ(s.Memo2, (QStringList{">>ok", "G0 Z1", "G0 Z2"}));
     EXPECT_FALSE(s.linkOpen());
@@ -351,6 +550,7 @@ TEST_F(Session, StreamsNeedACalibrationAndALink)
     }
     EXPECT_EQ(s.soshin_naiyo, QStringList{"G0 Z1"});
     EXPECT_EQ(s.bmp1.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_FALSE(s.busy());
     s.soshin_wait0 = "0";
     EXPECT_THROW(s.Button13Click(), VelistoError);
     EXPECT_TRUE(link->sent.isEmpty());

@@ -1,0 +1,43 @@
+#pragma once
+// How long the machine may take before it answers a line: GRBL plans up to
+// 15 moves ahead and holds a line's "ok" while its planner is full, and
+// M3, M5 and G92 wait for all motion to end. The moves are timed from the
+// rates and accelerations the machine reported for "$$" ($110-$112 in
+// mm/min, $120-$122 in mm/s²).
+#include "link/LineInterpreter.h"
+
+#include <QString>
+#include <deque>
+
+namespace velisto::link {
+
+struct MachineRates {
+    // GRBL's defaults until "$$" says otherwise.
+    double rate[3] = {500, 500, 500};  // mm/min
+    double accel[3] = {10, 10, 10};    // mm/s²
+    // Takes one settings line ("$110=1000.000"); false for any other line.
+    bool read(const QString &settingLine);
+};
+
+// Seconds the machine takes for the move, accelerating from rest and
+// braking to rest; rapid moves at the axes' rates, others at the feed.
+double machineSeconds(const MachinePosition &from, const MachinePosition &to, bool rapid, const MachineRates &rates);
+
+// The moves the machine may still hold: the last 15 accepted lines.
+class PlannedMoves {
+public:
+    static constexpr int kBlocks = 15;
+    void accept(double seconds);
+    void clear()
+    {
+        moves_.clear();
+        total_ = 0;
+    }
+    double seconds() const { return total_; }
+
+private:
+    std::deque<double> moves_;
+    double total_ = 0;
+};
+
+} // namespace velisto::link
