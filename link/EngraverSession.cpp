@@ -822,7 +822,8 @@ void EngraverSession::sendNext()
     if (flight_.homing) {
         boundTimer_.start(homingLimitMs);
     } else {
-        const double bound = replyFactor * (planned_.seconds() + flight_.seconds) * 1000.0;
+        // Whole milliseconds rounded up: the wait is never shorter than the moves may take.
+        const double bound = std::ceil(replyFactor * (planned_.seconds() + flight_.seconds) * 1000.0);
         boundTimer_.start(int(std::clamp(bound, double(replyFloorMs), double(std::numeric_limits<int>::max()))));
     }
 }
