@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "platform/ErrorGuard.h"
 #include "platform/Forms.h"
 #include "editor/ui/TForm2.h"
 #include "engraving/ui/NcSettingsPanel.h"
@@ -69,9 +70,7 @@ void Application::createForms()
         &Form2->core.design,
         {[](int sizeIndex) { Form2->core.Panel7.ComboBox2 = sizeIndex; },
          [] {
-             struct Sync {
-                 ~Sync() { Form2->syncControls(); }
-             } sync;
+             const AtScopeExit sync([] { Form2->syncControls(); });
              Form2->core.Button15Click();
              Form2->core.preview();
              Form2->core.Button16Click();

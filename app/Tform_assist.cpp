@@ -22,7 +22,7 @@ Tform_assist::Tform_assist(QWidget *parent) : FormWindow(parent), ui(std::make_u
     ui->setupUi(this);
     ui->Image1->installEventFilter(this);
     const auto bind = [this](QPushButton *b, void (Tform_assist::*handler)()) {
-        connect(b, &QPushButton::clicked, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+        velisto::connectGuarded(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
     };
     bind(ui->Button6, &Tform_assist::Button6Click);
     bind(ui->Button1, &Tform_assist::Button1Click);
@@ -141,10 +141,8 @@ void Tform_assist::closeEvent(QCloseEvent *event)
 void Tform_assist::Image1Click()
 {
     router().go(Switch::MainThumbnail);
-    const bool ok = guarded([] { Form2->Button51Click(); });
+    guarded([] { Form2->Button51Click(); });
     router().go(Switch::MainThumbnailDone);
-    if (!ok)
-        return;
 }
 
 void Tform_assist::repaintThumbnail() { ui->Image1->update(); }

@@ -19,6 +19,17 @@ const QString kWithFrame = QStringLiteral("白文");
 const QString kWithoutFrame = QStringLiteral("朱文");
 const QString kImageNotFound = QStringLiteral("Image not found");
 
+// "Image not found", then why, as far as it is known: the failure of the
+// exchange and what the service said in its refusal, a line each.
+QString imageNotFoundText(const net::TypefaceImage &failed)
+{
+    QString text = kImageNotFound;
+    for (const QString &line : {failed.errorText, failed.reason})
+        if (!line.isEmpty())
+            text += QLatin1Char('\n') + line;
+    return text;
+}
+
 void drawRing(DesignState &s, bool square, double mm)
 {
     if (square)
@@ -53,10 +64,9 @@ void EditorCore::preview() { velisto::preview(design, Panel4Visible); }
 
 void EditorCore::FormCreate()
 {
-    design.create();
+    // The planes were cleared and the bitmaps created with the core.
     pinch.FLastDistance0 = 50;
     Panel10Width = Panel1Width;
-    PaintBoxWidth = Panel10Width;
 }
 
 void EditorCore::FormActivate()
@@ -131,7 +141,7 @@ bool EditorCore::Button1Click()
         const net::TypefaceImage result = ReadImageFromWeb(typefaceUrl());
         if (result.outcome == net::TypefaceImage::Outcome::RequestFailed
             || result.outcome == net::TypefaceImage::Outcome::Refused) {
-            platform().showMessage(kImageNotFound);
+            platform().showMessage(imageNotFoundText(result));
             return false;
         }
         if (result.outcome == net::TypefaceImage::Outcome::Undecodable)

@@ -107,7 +107,9 @@ public:
     int Panel1Width = 981;
     int Panel1Height = 434;
     int Panel10Width = 981;
-    int PaintBoxWidth = 981;
+    // The paint box's area: its width is set once, as the window is created,
+    // to the view's design width, and its height is fixed.
+    static constexpr int kPaintBoxWidth = 981;
     static constexpr int kPaintBoxHeight = 445;
 
     // Tool group.
@@ -122,8 +124,9 @@ public:
 
     QString selectedSizeLabel() const;
 
-    // Creation: planes cleared, bitmaps created, the default design made
-    // (the autosave is restored by the caller where there is one).
+    // Creation: the view's inner panel takes the view panel's width (the
+    // planes and bitmaps are made when the core is; the default design or the
+    // autosave is the caller's).
     void FormCreate();
     // Activation: the frame toggle's caption from the frame probe.
     void FormActivate();
@@ -251,7 +254,6 @@ private:
     void lineClick(bool alternate, bool shift, bool ctrl);
     void clearOverlay();
     void resetOverlay();
-    void applyFit();
 };
 
 } // namespace velisto

@@ -102,7 +102,7 @@ void EditorCore::resetOverlay()
 
 bool EditorCore::insidePaintBox(QPointF p) const
 {
-    const double w = std::max(PaintBoxWidth, design.width());
+    const double w = std::max(kPaintBoxWidth, design.width());
     const double h = std::max(kPaintBoxHeight, design.height());
     return p.x() >= 0 && p.y() >= 0 && p.x() < w && p.y() < h;
 }

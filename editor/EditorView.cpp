@@ -22,7 +22,7 @@ void EditorCore::setZoomIndex(int index)
     ComboBox1Change();
 }
 
-void EditorCore::applyFit()
+void EditorCore::fitView()
 {
     if (Panel1Width > windowWidth)
         Panel1Width = windowWidth;
@@ -40,11 +40,9 @@ void EditorCore::FormResize()
     // would leave the view at its old width after the window grew again.
     Panel1Width = windowWidth;
     Panel10Width = Panel1Width;
-    applyFit();
+    fitView();
     hooks.repaintPaintBox();
 }
-
-void EditorCore::fitView() { applyFit(); }
 
 void EditorCore::FormMouseWheel(int delta)
 {

@@ -188,19 +188,16 @@ void Camera::zoomStep(int sign)
     sizey = float(sizey + sign * 20.0);
 }
 
-void Camera::Button4Click()
+void Camera::buttonZoom(int sign)
 {
     if (W1() == 0 || H1() == 0)
         setBitmapSize(bmp1, W1() == 0 ? 500 : W1(), H1() == 0 ? 500 : H1());
-    zoomStep(+1);
+    zoomStep(sign);
 }
 
-void Camera::Button5Click()
-{
-    if (W1() == 0 || H1() == 0)
-        setBitmapSize(bmp1, W1() == 0 ? 500 : W1(), H1() == 0 ? 500 : H1());
-    zoomStep(-1);
-}
+void Camera::Button4Click() { buttonZoom(+1); }
+
+void Camera::Button5Click() { buttonZoom(-1); }
 
 void Camera::Image2MouseWheel(int delta)
 {

@@ -92,6 +92,8 @@ private:
     void coverFit(int viewWidth, int viewHeight, bool activation, QSize current);
     // The zoom step: grow (+1) or shrink (-1) by 20 view pixels in height.
     void zoomStep(int sign);
+    // "拡大"/"縮小": a side of 0 becomes 500 first, then the zoom step.
+    void buttonZoom(int sign);
 };
 
 } // namespace velisto

@@ -1,5 +1,6 @@
 #include "net/BlockingHttpClient.h"
 
+#include "net/HttpText.h"
 #include "net/ShopAddress.h"
 
 #include <QBuffer>
@@ -43,6 +44,10 @@ private:
 QString connectionErrorText(QNetworkReply::NetworkError error, const QUrl &url, int status)
 {
     const QString host = url.host(QUrl::FullyDecoded);
+    // A status of the server is its answer, whatever error Qt files it under
+    // (400 comes as an invalid operation of the protocol).
+    if (status > 0 && error >= QNetworkReply::ContentAccessDenied)
+        return returnedErrorText(host + QLatin1Char(' '), status);
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:
         return QStringLiteral("%1 に接続できませんでした (接続を拒否されました)").arg(host);
@@ -77,7 +82,7 @@ QString connectionErrorText(QNetworkReply::NetworkError error, const QUrl &url, 
         break;
     }
     if (status > 0)
-        return QStringLiteral("%1 がエラーを返しました (HTTP %2)").arg(host, QString::number(status));
+        return returnedErrorText(host + QLatin1Char(' '), status);
     return QStringLiteral("%1 との通信に失敗しました").arg(host);
 }
 

@@ -1,6 +1,7 @@
 #include "net/TypefaceService.h"
 
 #include "raster/SealSizes.h"
+#include "net/HttpText.h"
 #include "net/ShopAddress.h"
 #include "net/ShopProtocol.h"
 #include "net/UrlEncoding.h"
@@ -84,7 +85,9 @@ TypefaceImage fetchTypefaceImage(BlockingHttpClient &client, const QByteArray &u
         failed.status = http.status;
         failed.errorText = !http.errorText.isEmpty()
             ? http.errorText
-            : QStringLiteral("サーバーがエラーを返しました (HTTP %1)").arg(http.status);
+            : returnedErrorText(QStringLiteral("サーバー"), http.status);
+        if (http.responded)
+            failed.reason = bodyReason(http.body);
         return failed;
     }
     TypefaceImage result = decodeTypefaceBody(http.body);

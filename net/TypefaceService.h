@@ -51,6 +51,7 @@ struct TypefaceImage {
     QImage image;
     QString errorText;
     int status = 0; // HTTP status when there was a response
+    QString reason; // what the service said in the body of its refusal (plain text)
 };
 
 // GETs the picture at the URL under the typeface request's policy and

@@ -2,14 +2,25 @@
 
 #include "net/ShopAddress.h"
 #include "net/ShopProtocol.h"
-#include "ordering/MaterialList.h"
+#include "net/UrlEncoding.h"
 #include "ordering/ShopText.h"
 #include "platform/TextFile.h"
 #include "raster/Preview.h"
+#include "raster/SealSizes.h"
 
 #include <QDir>
 
 namespace velisto::ordering {
+
+QString orderSizeKey(int width, bool square)
+{
+    return (square ? QLatin1String(shop::kSquareSizePrefix) : QString()) + seal::ladderKey(width, square);
+}
+
+QString orderSizeKey(const DesignState &design)
+{
+    return orderSizeKey(design.width(), seal::kakumaru_hanbetsu(design));
+}
 
 QString fragmentPath(const QString &orderKey, const MaterialChoice &material)
 {
@@ -17,7 +28,7 @@ QString fragmentPath(const QString &orderKey, const MaterialChoice &material)
         + QLatin1Char('=') + orderKey;
     if (material.selected && !material.code.isEmpty())
         path += QLatin1Char('&') + QLatin1String(shop::kKeyMaterial) + QLatin1Char('=')
-            + encodeQueryValue(material.code);
+            + net::urlEncodeQueryValue(material.code);
     return path;
 }
 

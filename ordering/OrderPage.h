@@ -20,6 +20,11 @@ struct MaterialChoice {
     QString code;
 };
 
+// The order's size key: the size ladder's text of the raster width, "ka" in
+// front for a square seal.
+QString orderSizeKey(int width, bool square);
+QString orderSizeKey(const DesignState &design);
+
 // "upload/inzai2.php?size=KEY", with "&sozai=CODE" when an entry with a
 // code is chosen (the code percent-encoded; the key is plain ASCII).
 QString fragmentPath(const QString &orderKey, const MaterialChoice &material);

@@ -1,5 +1,6 @@
 #include "ordering/ShopText.h"
 
+#include "net/HttpText.h"
 #include "net/ShopProtocol.h"
 #include "platform/Platform.h"
 
@@ -43,14 +44,8 @@ QStringList fetchShopLines(net::BlockingHttpClient &client, const QUrl &url)
         throw VelistoError(r.errorText.isEmpty() ? QStringLiteral("ショップのサーバーに接続できませんでした")
                                                  : r.errorText);
     if (!r.isSuccess())
-        throw VelistoError(QStringLiteral("ショップのサーバーがエラーを返しました (HTTP ")
-                           + QString::number(r.status) + QStringLiteral(")"));
+        throw VelistoError(net::returnedErrorText(QStringLiteral("ショップのサーバー"), r.status));
     return textLines(decodeShopText(r.body));
-}
-
-QString encodeQueryValue(const QString &value)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
 } // namespace velisto::ordering

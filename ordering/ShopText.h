@@ -23,8 +23,4 @@ QStringList textLines(const QString &text);
 // for the message box.
 QStringList fetchShopLines(net::BlockingHttpClient &client, const QUrl &url);
 
-// The material code as it goes into a query: unreserved ASCII stays, every
-// other byte of its UTF-8 form is percent-encoded.
-QString encodeQueryValue(const QString &value);
-
 } // namespace velisto::ordering

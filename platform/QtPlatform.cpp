@@ -27,6 +27,8 @@ void QtPlatform::showMessage(const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
                     QApplication::activeWindow());
+    // A message is plain text: what a server said is never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

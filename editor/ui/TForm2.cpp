@@ -55,12 +55,7 @@ TForm2::TForm2(QWidget *parent) : FormWindow(parent), ui(std::make_unique<Ui::TF
     core.hooks.checkRadio = [this](Radio r) { radios_[int(r)]->setChecked(true); };
     connect(ui->CheckBox1, &QCheckBox::toggled, this, [this](bool on) { core.CheckBox1 = on; });
 
-    const auto bind = [this](QAbstractButton *b, auto handler) {
-        connect(b, &QAbstractButton::clicked, this, [this, handler] {
-            guarded([&] { handler(); });
-            syncControls();
-        });
-    };
+    const auto bind = [this](QAbstractButton *b, auto handler) { bindClick(b, std::move(handler)); };
     bind(ui->Button16, [this] { Button16Click(); });
     bind(ui->Button38, [this] { Button38Click(); });
     bind(ui->Button8, [this] { core.Button8Click(); });
@@ -70,10 +65,8 @@ TForm2::TForm2(QWidget *parent) : FormWindow(parent), ui(std::make_unique<Ui::TF
     bind(ui->SpeedButton1, [this] { core.SpeedButton1Click(); });
     bind(ui->Button58, [this] { core.Button58Click(); });
     // The menu bar is never shown; its entry is the order operation itself.
-    connect(ui->MenuItem24, &QAction::triggered, this, [this] {
-        guarded([&] { core.MenuItem24Click(); });
-        syncControls();
-    });
+    velisto::connectGuarded(ui->MenuItem24, &QAction::triggered, this, [this] { core.MenuItem24Click(); },
+                            [this] { syncControls(); });
     embedNcPanel();
     bindDrawer();
     bindSelectionCommands();
@@ -85,6 +78,12 @@ TForm2::TForm2(QWidget *parent) : FormWindow(parent), ui(std::make_unique<Ui::TF
 }
 
 TForm2::~TForm2() = default;
+
+void TForm2::bindClick(QAbstractButton *button, std::function<void()> handler)
+{
+    Q_ASSERT(button);
+    velisto::connectGuarded(button, &QAbstractButton::clicked, this, std::move(handler), [this] { syncControls(); });
+}
 
 QPushButton *TForm2::drawerButton(const char *name) const
 {
@@ -115,14 +114,7 @@ void TForm2::embedNcPanel()
 
 void TForm2::bindDrawer()
 {
-    const auto bind = [this](const char *name, auto handler) {
-        QPushButton *b = drawerButton(name);
-        Q_ASSERT(b);
-        connect(b, &QPushButton::clicked, this, [this, handler] {
-            guarded([&] { handler(); });
-            syncControls();
-        });
-    };
+    const auto bind = [this](const char *name, auto handler) { bindClick(drawerButton(name), std::move(handler)); };
     bind("Button61", [this] { core.Button61Click(); });
     bind("Button20", [this] { core.Button20Click(); });
     bind("Button21", [this] { core.Button21Click(); });
@@ -188,13 +180,7 @@ void TForm2::closeDrawerNow()
 // The transform panel and the drawer's selection, edit and corner entries.
 void TForm2::bindSelectionCommands()
 {
-    const auto bind = [this](QAbstractButton *b, auto handler) {
-        Q_ASSERT(b);
-        connect(b, &QAbstractButton::clicked, this, [this, handler] {
-            guarded([&] { handler(); });
-            syncControls();
-        });
-    };
+    const auto bind = [this](QAbstractButton *b, auto handler) { bindClick(b, std::move(handler)); };
     bind(ui->Button3, [this] { core.Button3Click(); });
     bind(ui->Button4, [this] { core.Button4Click(); });
     bind(ui->Button5, [this] { core.Button5Click(); });
@@ -244,10 +230,7 @@ void TForm2::Button16Click()
 bool TForm2::compose()
 {
     // The core's state is shown whatever the outcome.
-    struct Sync {
-        TForm2 *f;
-        ~Sync() { f->syncControls(); }
-    } sync{this};
+    const velisto::AtScopeExit sync([this] { syncControls(); });
     return core.Button1Click();
 }
 

@@ -6,8 +6,10 @@
 #include "platform/TouchGestures.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 
+class QAbstractButton;
 class QButtonGroup;
 class QRadioButton;
 class QPushButton;
@@ -75,6 +77,9 @@ protected:
 
 private:
     void layoutPanels();
+    // A click runs the handler inside the error handler, then the window
+    // shows the core's state.
+    void bindClick(QAbstractButton *button, std::function<void()> handler);
     // Shows what an accepted design file means for the window.
     void applyFileRead(const velisto::files::FileReadResult &r);
     void bindDrawer();

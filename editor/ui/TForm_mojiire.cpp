@@ -6,7 +6,6 @@
 #include "platform/WindowRouter.h"
 
 
-using velisto::guarded;
 using velisto::Switch;
 
 namespace velisto {
@@ -34,8 +33,8 @@ NameFields nameFieldsForSizeIndex(int n)
 TForm_mojiire::TForm_mojiire(QWidget *parent) : UiForm(parent)
 {
     setCloseBoxRoute(Switch::NameEntryCloseBox);
-    connect(ui->Button1, &QPushButton::clicked, this, [this] { guarded([&] { Button1Click(); }); });
-    connect(ui->Button2, &QPushButton::clicked, this, [this] { guarded([&] { Button2Click(); }); });
+    velisto::connectGuarded(ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    velisto::connectGuarded(ui->Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
 }
 
 void TForm_mojiire::FormActivate()

@@ -1,7 +1,7 @@
 #include "ordering/ui/TForm3.h"
 
 #include "net/ShopAddress.h"
-#include "ordering/MaterialList.h"
+#include "ordering/ShopPages.h"
 #include "ordering/ui/WebView.h"
 #include "platform/ErrorGuard.h"
 #include "platform/Platform.h"
@@ -10,11 +10,11 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 
-TForm3::TForm3(QWidget *parent) : FormWindow(parent), ui((velisto::ordering::prepareWebEngine(), std::make_unique<Ui::TForm3>()))
+TForm3::TForm3(QWidget *parent) : FormWindow(parent), ui(velisto::ordering::makeWebForm<Ui::TForm3>())
 {
     ui->setupUi(this);
     setCloseBoxRoute(velisto::Switch::WebPageCloseBox);
-    connect(ui->Button1, &QPushButton::clicked, this, [this] { velisto::guarded([this] { Button1Click(); }); });
+    velisto::connectGuarded(ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     velisto::ordering::prepareView(ui->WebBrowser1);
     // An order post or a page of the shop that fails to load is told in the
     // message box, once the engine's own handling of the load is over.

@@ -1,9 +1,9 @@
 #include "ordering/ui/TForm_inzaiselect.h"
 
 #include "net/ShopAddress.h"
+#include "ordering/ShopPages.h"
 #include "ordering/ui/WebView.h"
 #include "platform/ErrorGuard.h"
-#include "platform/Platform.h"
 #include "ui_TForm_inzaiselect.h"
 
 #include <QEvent>
@@ -13,15 +13,16 @@ using velisto::guarded;
 using velisto::Switch;
 
 TForm_inzaiselect::TForm_inzaiselect(QWidget *parent)
-    : FormWindow(parent), ui((velisto::ordering::prepareWebEngine(), std::make_unique<Ui::TForm_inzaiselect>()))
+    : FormWindow(parent), ui(velisto::ordering::makeWebForm<Ui::TForm_inzaiselect>())
 {
     ui->setupUi(this);
     velisto::ordering::prepareView(ui->WebBrowser1);
     setCloseBoxRoute(Switch::MaterialCloseBox);
-    connect(ui->Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
-    connect(ui->Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
-    connect(ui->ComboBox1, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { ComboBox1Change(); }); });
-    connect(ui->CheckBox1, &QCheckBox::toggled, this, [this] { guarded([this] { CheckBox1Change(); }); });
+    using velisto::connectGuarded;
+    connectGuarded(ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connectGuarded(ui->Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connectGuarded(ui->ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });
+    connectGuarded(ui->CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Change(); });
     FormCreate();
 }
 
@@ -50,9 +51,9 @@ void TForm_inzaiselect::select(int index)
 {
     // The change handler runs when the visible list's index changes.
     ui->ComboBox1->setCurrentIndex(index);
-    lister.selected = ui->ComboBox1->currentIndex();
-    ui->ComboBox2->setCurrentIndex(lister.selected);
-    ui->ComboBox3->setCurrentIndex(lister.selected);
+    const int selected = ui->ComboBox1->currentIndex();
+    ui->ComboBox2->setCurrentIndex(selected);
+    ui->ComboBox3->setCurrentIndex(selected);
 }
 
 void TForm_inzaiselect::FormCreate()
@@ -82,7 +83,6 @@ void TForm_inzaiselect::changeEvent(QEvent *event)
 void TForm_inzaiselect::ComboBox1Change()
 {
     const int i = ui->ComboBox1->currentIndex();
-    lister.selected = i;
     ui->ComboBox2->setCurrentIndex(i);
     ui->ComboBox3->setCurrentIndex(i);
     if (i >= 0 && ui->CheckBox1->isChecked() && !lister.entries[i].code.isEmpty())
@@ -103,24 +103,23 @@ void TForm_inzaiselect::showExplanation(const QString &code)
 
 void TForm_inzaiselect::Button2Click()
 {
-    struct Memo {
-        TForm_inzaiselect *f;
-        ~Memo() { f->ui->Memo1->setPlainText(f->lister.memo.join(QLatin1Char('\n'))); }
-    } memo{this};
+    // The memo shows the body of the last fetch, also of one that failed.
+    const velisto::AtScopeExit memo([this] { ui->Memo1->setPlainText(lister.memo.join(QLatin1Char('\n'))); });
     lister.fetch(velisto::net::shopHost());
     showLists();
-    select(lister.entries.isEmpty() ? -1 : 0);
-    ui->CheckBox1->setVisible(lister.explainVisible);
-    ui->Button2->setVisible(lister.fetchVisible);
+    select(0);
+    // The list is fetched once per run; its entries can now be explained.
+    ui->CheckBox1->setVisible(true);
+    ui->Button2->setVisible(false);
 }
 
 void TForm_inzaiselect::Button1Click()
 {
+    // The lists always hold the built-in entries and one is always selected.
     const int i = ui->ComboBox1->currentIndex();
-    if (i < 0 || i >= lister.entries.size())
-        throw velisto::VelistoError(QStringLiteral("印材が選択されていません"));
-    if (const auto index = velisto::ordering::sizeIndexForKey(lister.entries[i].sizeKey))
-        sizeChange_.selectSize(*index);
+    if (i >= 0 && i < lister.entries.size())
+        if (const auto index = velisto::ordering::sizeIndexForKey(lister.entries[i].sizeKey))
+            sizeChange_.selectSize(*index);
     router().go(Switch::MaterialClose);
     sizeChange_.apply();
 }

@@ -2,6 +2,7 @@
 // The material window "印材の選択": the material and size an order uses and
 // the design's seal size.
 #include "ordering/MaterialList.h"
+#include "ordering/MaterialSelection.h"
 #include "ordering/OrderPage.h"
 #include "platform/Forms.h"
 

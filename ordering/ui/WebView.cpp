@@ -1,14 +1,18 @@
 #include "ordering/ui/WebView.h"
 
+#include "net/HttpText.h"
 #include "net/ShopProtocol.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QMenu>
+#include <QStandardPaths>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <unistd.h>
@@ -66,7 +70,7 @@ QString failureReason(const QWebEngineLoadingInfo &info)
 {
     const int code = info.errorCode();
     if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
-        return QStringLiteral("ショップのサーバーがエラーを返しました (HTTP %1)").arg(code);
+        return net::returnedErrorText(QStringLiteral("ショップのサーバー"), code);
     if (info.errorDomain() == QWebEngineLoadingInfo::CertificateErrorDomain)
         return QStringLiteral("ショップのサーバーの証明書を確かめられませんでした (エラー %1)").arg(code);
     switch (code) {
@@ -108,8 +112,25 @@ void prepareWebEngine()
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
+QWebEngineProfile *webProfile()
+{
+    static QWebEngineProfile *profile = [] {
+        const QDir data(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+        auto *p = new QWebEngineProfile(QStringLiteral("web"), QCoreApplication::instance());
+        p->setPersistentStoragePath(data.filePath(QStringLiteral("web")));
+        p->setCachePath(data.filePath(QStringLiteral("web/cache")));
+        p->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+        // Cookies with an expiry stay, as a browser keeps them; a session
+        // cookie ends with the run.
+        p->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+        return p;
+    }();
+    return profile;
+}
+
 void prepareView(QWebEngineView *view)
 {
+    view->setPage(new QWebEnginePage(webProfile(), view));
     QWebEnginePage *page = view->page();
     for (const MenuEntry &e : kMenu)
         if (e.action != QWebEnginePage::NoWebAction)

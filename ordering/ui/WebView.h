@@ -3,7 +3,10 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+
 class QWebEngineLoadingInfo;
+class QWebEngineProfile;
 class QWebEngineView;
 
 namespace velisto::ordering {
@@ -16,8 +19,23 @@ namespace velisto::ordering {
 // it also lets the web engine share its OpenGL contexts).
 void prepareWebEngine();
 
-// Gives a view of the program the window's own context menu: back, forward,
-// reload and the editing commands, in Japanese.
+// The form of a window with web views, made once the web engine is prepared:
+// the first member a window initialises.
+template <class Form>
+std::unique_ptr<Form> makeWebForm()
+{
+    prepareWebEngine();
+    return std::make_unique<Form>();
+}
+
+// The one profile of the program's web views. Like a browser's, it keeps the
+// shop's cookies (the cart) and its cache between runs, in the application's
+// data folder. Created with the first view, it lives as long as the
+// application object.
+QWebEngineProfile *webProfile();
+
+// Puts a view of the program on the shared profile and gives it the window's
+// own context menu: back, forward, reload and the editing commands, in Japanese.
 void prepareView(QWebEngineView *view);
 
 // Loads a page in a view. A local page may reach the shop (the order page

@@ -12,7 +12,10 @@
 
 #include <QAction>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <set>
@@ -165,4 +168,54 @@ TEST_F(Windows, TheHiddenOrderEntryPlacesTheOrder)
     QFile page(QDir(platform.downloadsDir()).filePath("test.html"));
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     EXPECT_TRUE(page.readAll().contains("upload/strtoimg2.php"));
+}
+
+namespace {
+// The body of the shop's answer to a GET, read by a plain client.
+QByteArray shopAnswer(const QString &url)
+{
+    QNetworkAccessManager manager;
+    QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(url)));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QByteArray body = reply->readAll();
+    delete reply;
+    return body;
+}
+} // namespace
+
+// Names the shop will not draw: the message box says "Image not found", the
+// failed exchange and the shop's own reason, and the design stays.
+TEST_F(Windows, ANameTheShopRefusesIsToldWithItsReason)
+{
+    test::LocalShop shop;
+    ASSERT_TRUE(shop.start()) << shop.log.toStdString();
+    qputenv("VELISTO_SHOP_HOST", shop.host.toUtf8());
+    struct Case {
+        const char *name;
+        const char *encoded; // by hand: the UTF-8 bytes of the name
+    };
+    const Case cases[] = {
+        {"山田太郎次", "%E5%B1%B1%E7%94%B0%E5%A4%AA%E9%83%8E%E6%AC%A1"}, // five characters
+        {"Yamada", "Yamada"},                                              // Latin letters
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray reason = shopAnswer("http://" + shop.host + "/syotaiimage2.php?sei=" + c.encoded
+                                             + "&mei=&muki=tate&syotai=t&size=210")
+                                      .trimmed();
+        ASSERT_FALSE(reason.isEmpty());
+        const QImage before = Form2->core.design.bmp1.copy();
+        platform.messages.clear();
+        QTest::mouseClick(form_assist->ui->Button2, Qt::LeftButton); // "2a.文字を入力する"
+        Form_mojiire->ui->Edit1->setText(QString::fromUtf8(c.name));
+        QTest::mouseClick(Form_mojiire->ui->Button1, Qt::LeftButton); // OK
+        ASSERT_FALSE(platform.messages.isEmpty());
+        EXPECT_EQ(platform.messages[0], "Image not found\n127.0.0.1 がエラーを返しました (HTTP 400)\n"
+                      + QString::fromUtf8(reason));
+        EXPECT_EQ(Form2->core.design.bmp1, before);
+        QTest::mouseClick(Form2->ui->Button16, Qt::LeftButton); // 閉じる
+    }
+    qunsetenv("VELISTO_SHOP_HOST");
 }

@@ -77,3 +77,55 @@ TEST(OversizedPicture, RefusedBeforeDecodingOnBothRoads)
     }
     qunsetenv("VELISTO_SHOP_HOST");
 }
+
+// What the message box says when the typeface service refuses: the Part's
+// text, the failed exchange, and the reason from the body as one line of
+// plain text of bounded length.
+TEST(TypefaceRefusal, TheMessageTellsTheServicesReason)
+{
+    test::ensureGuiApp();
+    test::RecordingPlatform platform;
+    test::ScriptedHttpServer shop;
+    qputenv("VELISTO_SHOP_HOST", shop.host().toUtf8());
+    EditorCore core;
+    core.FormCreate();
+    ASSERT_TRUE(core.Button1Click());
+    const QImage before = core.design.bmp1.copy();
+
+    const QString failed = QStringLiteral("Image not found\n127.0.0.1 がエラーを返しました (HTTP %1)");
+    const QString a199 = QString(199, QChar(0x3042));
+    struct Case {
+        QByteArray status;
+        QByteArray body;
+        QString told;
+    };
+    const Case cases[] = {
+        {"400 Bad Request", "名前は四文字までです\n", failed.arg(400) + "\n名前は四文字までです"},
+        {"400 Bad Request", "", failed.arg(400)},
+        {"400 Bad Request", " \r\n\t", failed.arg(400)},
+        // Markup stays text; line breaks, tabs, escapes and direction marks are spaces.
+        {"400 Bad Request", "<b>sei</b>\r\n\tis\x1b[31m \xe2\x80\xaeLatin\n",
+         failed.arg(400) + "\n<b>sei</b> is [31m Latin"},
+        // At most 200 characters: 199 and the ellipsis.
+        {"503 Service Unavailable", QString(1000, QChar(0x3042)).toUtf8(), failed.arg(503) + "\n" + a199 + QChar(0x2026)},
+        {"404 Not Found", QString(200, QChar(0x3042)).toUtf8(), failed.arg(404) + "\n" + QString(200, QChar(0x3042))},
+        // Not UTF-8: the bytes it cannot read are marked, not dropped silently.
+        {"400 Bad Request", "\xff\xfe name", failed.arg(400) + "\n" + QString(2, QChar(0xFFFD)) + " name"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.body.left(40).toStdString());
+        shop.response = test::ScriptedHttpServer::reply(c.status, "text/plain; charset=utf-8", c.body);
+        platform.messages.clear();
+        core.Panel7.Edit1 = QStringLiteral("山田");
+        EXPECT_FALSE(core.Button1Click());
+        EXPECT_EQ(platform.messages, QStringList{c.told});
+        EXPECT_EQ(core.design.bmp1, before);
+    }
+    // Nobody answers: why the connection failed, and no reason line.
+    qputenv("VELISTO_SHOP_HOST", "127.0.0.1:1");
+    platform.messages.clear();
+    EXPECT_FALSE(core.Button1Click());
+    EXPECT_EQ(platform.messages,
+              QStringList{"Image not found\n127.0.0.1 に接続できませんでした (接続を拒否されました)"});
+    qunsetenv("VELISTO_SHOP_HOST");
+}

@@ -65,7 +65,13 @@ TEST_F(ComposeAgainstShop, RefusedRequestLeavesTheDesign)
     const QImage before = core.design.bmp1.copy();
     core.Panel7.Edit1 = QStringLiteral("山田太郎次郎"); // the server refuses five or more letters
     EXPECT_FALSE(core.Button1Click());
-    EXPECT_EQ(platform.messages, QStringList{"Image not found"});
+    ASSERT_EQ(platform.messages.size(), 1);
+    // The Part's text first, then the refusal and the shop's reason.
+    const QStringList told = platform.messages[0].split('\n');
+    ASSERT_EQ(told.size(), 3) << platform.messages[0].toStdString();
+    EXPECT_EQ(told[0], "Image not found");
+    EXPECT_EQ(told[1], "127.0.0.1 がエラーを返しました (HTTP 400)");
+    EXPECT_FALSE(told[2].isEmpty());
     EXPECT_EQ(core.design.bmp1, before);
     EXPECT_EQ(core.design.bmp1bak, before);
 }

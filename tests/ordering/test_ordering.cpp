@@ -1,6 +1,8 @@
 // The material list, the size keys, the fragment request and the order page.
 #include "ordering/MaterialList.h"
+#include "ordering/MaterialSelection.h"
 #include "ordering/OrderPage.h"
+#include "ordering/ShopPages.h"
 #include "ordering/ShopText.h"
 #include "net/ShopAddress.h"
 #include "net/TypefaceService.h"
@@ -371,16 +373,14 @@ TEST_F(OrderFixture, MaterialListFetch)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.response.toStdString());
         MaterialLister lister;
-        lister.selected = 4;
         shop.response = c.response;
         if (c.fails)
             EXPECT_THROW(lister.fetch(shop.host()), VelistoError);
         else
             EXPECT_NO_THROW(lister.fetch(shop.host()));
         EXPECT_EQ(lister.entries.size(), 10 + c.appended);
-        EXPECT_EQ(lister.fetchVisible, c.fails);
-        EXPECT_EQ(lister.explainVisible, !c.fails);
-        EXPECT_EQ(lister.selected, c.fails ? 4 : 0);
+        // What the window shows of a fetch, failed or not, is the window's
+        // own (its buttons and its selection: OrderingWindows).
     }
     EXPECT_TRUE(shop.requests.last().startsWith("GET /upload/inzai2.php HTTP/1.1\r\n"));
 }

@@ -22,6 +22,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTcpServer>
 #include <QSignalSpy>
 #include <QTest>
@@ -298,10 +300,13 @@ TEST_F(OrderingWindows, FailedFetchKeepsTheButtonAndTheList)
 {
     startScripted("503 Service Unavailable", "<html>ab:c:12,</html>");
     form_assist->ui->Button1->click();
+    Form_inzaiselect->ui->ComboBox1->setCurrentIndex(4); // the user's choice
     Form_inzaiselect->ui->Button2->click();
     ASSERT_EQ(platform.messages.size(), 1);
     EXPECT_TRUE(platform.messages[0].contains("503"));
     EXPECT_EQ(Form_inzaiselect->ui->ComboBox1->count(), 10);
+    EXPECT_EQ(Form_inzaiselect->ui->ComboBox1->currentIndex(), 4);
+    EXPECT_EQ(Form_inzaiselect->ui->ComboBox3->currentIndex(), 4);
     EXPECT_FALSE(Form_inzaiselect->ui->Button2->isHidden());
     EXPECT_TRUE(Form_inzaiselect->ui->CheckBox1->isHidden());
     EXPECT_TRUE(visible(Window::Material));
@@ -428,6 +433,46 @@ TEST_F(OrderingWindows, OrdersPostedAfterTheCookieAllowanceStayInOneCart)
     const QString cart = pageHtml(view);
     EXPECT_TRUE(cart.contains("<td>1</td>")) << cart.toStdString();
     EXPECT_TRUE(cart.contains("<td>2</td>")) << cart.toStdString();
+}
+
+// Two runs of the application, one after the other, against one shop and in
+// one user's folders (a temporary home): the second run's cart lists the
+// order of the first, and the web views keep what they store in the
+// application's data folder, not in Downloads.
+TEST(TwoRuns, TheNextRunsCartListsTheOrderOfTheLast)
+{
+    test::LocalShop shop;
+    ASSERT_TRUE(shop.start()) << shop.log.toStdString();
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
+    env.insert("XDG_CACHE_HOME", home.filePath(".cache"));
+    env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+    env.insert("XDG_DOWNLOAD_DIR", home.filePath("Downloads"));
+    env.insert("VELISTO_SHOP_HOST", shop.host);
+    const auto run = [&](const char *step) {
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(VELISTO_APP_RUN_EXE), {QString::fromLatin1(step)});
+        EXPECT_TRUE(app.waitForFinished(180000)) << step;
+        const QString out = QString::fromUtf8(app.readAllStandardOutput());
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << step;
+        EXPECT_EQ(app.exitCode(), 0) << step << "\n" << app.readAllStandardError().toStdString();
+        return out;
+    };
+
+    const QString answer = run("order");
+    EXPECT_TRUE(answer.contains("ご注文を承りました")) << answer.toStdString();
+    const QString cart = run("cart");
+    EXPECT_TRUE(cart.contains("<td>1</td>")) << cart.toStdString();
+    EXPECT_FALSE(cart.contains("カートに注文はありません。")) << cart.toStdString();
+
+    const QDir web(home.filePath(".local/share/Velisto/web"));
+    EXPECT_TRUE(web.exists("Cookies")) << web.entryList().join(" ").toStdString();
+    EXPECT_TRUE(web.exists("cache")) << web.entryList().join(" ").toStdString();
+    EXPECT_FALSE(QDir(home.filePath("Downloads")).exists("web"));
 }
 
 TEST_F(OrderingWindows, ShopErrorOnTheFragmentStaysInTheEditor)
