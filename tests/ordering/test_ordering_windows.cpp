@@ -299,8 +299,11 @@ TEST_F(OrderingWindows, KeysThatNameNoSizeAndEntriesWithoutACode)
 TEST_F(OrderingWindows, FailedFetchKeepsTheButtonAndTheList)
 {
     startScripted("503 Service Unavailable", "<html>ab:c:12,</html>");
+    // A round 16.5 mm design and the user's choice of "16.5mm", which every
+    // activation keeps.
+    test::paintDesign(Form2->core.design, 370, false, [](int, int) { return false; });
     form_assist->ui->Button1->click();
-    Form_inzaiselect->ui->ComboBox1->setCurrentIndex(4); // the user's choice
+    Form_inzaiselect->ui->ComboBox1->setCurrentIndex(4);
     Form_inzaiselect->ui->Button2->click();
     ASSERT_EQ(platform.messages.size(), 1);
     EXPECT_TRUE(platform.messages[0].contains("503"));
