@@ -20,15 +20,29 @@
 
 using namespace velisto;
 
-TEST(OversizedPicture, RefusedBeforeDecodingOnBothRoads)
-{
-    test::ensureGuiApp();
+namespace {
+// The editor's core after its creation, against a scripted shop that the
+// shop address setting names.
+struct ScriptedCompose {
+    ScriptedCompose()
+    {
+        qputenv("VELISTO_SHOP_HOST", shop.host().toUtf8());
+        core.FormCreate();
+    }
+    ~ScriptedCompose() { qunsetenv("VELISTO_SHOP_HOST"); }
+    const bool app = (test::ensureGuiApp(), true);
     test::RecordingPlatform platform;
     test::ScriptedHttpServer shop;
-    qputenv("VELISTO_SHOP_HOST", shop.host().toUtf8());
-
     EditorCore core;
-    core.FormCreate();
+};
+} // namespace
+
+TEST(OversizedPicture, RefusedBeforeDecodingOnBothRoads)
+{
+    ScriptedCompose session;
+    test::RecordingPlatform &platform = session.platform;
+    test::ScriptedHttpServer &shop = session.shop;
+    EditorCore &core = session.core;
     ASSERT_TRUE(core.Button1Click()); // the default design, no request
     for (int x = 100; x < 150; ++x)   // some ink, so "as it was" is not the empty seal
         setWordAt(core.design.bmp1, x, 125, colour::kInk);
@@ -83,12 +97,10 @@ TEST(OversizedPicture, RefusedBeforeDecodingOnBothRoads)
 // plain text of bounded length.
 TEST(TypefaceRefusal, TheMessageTellsTheServicesReason)
 {
-    test::ensureGuiApp();
-    test::RecordingPlatform platform;
-    test::ScriptedHttpServer shop;
-    qputenv("VELISTO_SHOP_HOST", shop.host().toUtf8());
-    EditorCore core;
-    core.FormCreate();
+    ScriptedCompose session;
+    test::RecordingPlatform &platform = session.platform;
+    test::ScriptedHttpServer &shop = session.shop;
+    EditorCore &core = session.core;
     ASSERT_TRUE(core.Button1Click());
     const QImage before = core.design.bmp1.copy();
 

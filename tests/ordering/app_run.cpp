@@ -11,6 +11,7 @@
 #include "editor/ui/TForm2.h"
 #include "ordering/ui/TForm3.h"
 #include "ordering/ui/WebView.h"
+#include "tests/ordering/PageWaits.h"
 #include "tests/support/DesignFixture.h"
 #include "tests/support/RecordingPlatform.h"
 #include "ui_TForm2.h"
@@ -18,15 +19,12 @@
 #include "ui_Tform_assist.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QSignalSpy>
-#include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <cstdio>
-#include <functional>
 
 using namespace velisto;
 
@@ -34,29 +32,6 @@ namespace {
 
 constexpr int kFailed = 3;
 constexpr int kLoadMs = 60000;
-
-bool waitFor(const std::function<bool()> &done, int limitMs = kLoadMs)
-{
-    QDeadlineTimer deadline(limitMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-QString pageHtml(QWebEngineView *view)
-{
-    QString html;
-    bool done = false;
-    view->page()->toHtml([&](const QString &h) {
-        html = h;
-        done = true;
-    });
-    waitFor([&] { return done; });
-    return html;
-}
 
 void say(const char *what, const QString &text)
 {
@@ -93,7 +68,7 @@ bool order(test::RecordingPlatform &platform)
     view->page()->runJavaScript("document.querySelector('input[type=submit]').click();");
     if (!loadedOnce(loaded))
         return false;
-    say("answer", pageHtml(view));
+    say("answer", test::pageHtml(view));
     Form3->ui->Button1->click(); // "閉じる"
     return true;
 }
@@ -105,7 +80,7 @@ bool cart()
     form_assist->ui->Button9->click(); // "6.ショッピングカートを確認する"
     if (!loadedOnce(loaded))
         return false;
-    say("cart", pageHtml(view));
+    say("cart", test::pageHtml(view));
     Form3->ui->Button1->click();
     return true;
 }

@@ -9,6 +9,7 @@
 #include "platform/Forms.h"
 #include "raster/SealSizes.h"
 #include "tests/net/ScriptedHttpServer.h"
+#include "tests/ordering/PageWaits.h"
 #include "tests/support/DesignFixture.h"
 #include "tests/support/LocalShop.h"
 #include "tests/support/RecordingPlatform.h"
@@ -92,33 +93,12 @@ struct OrderingWindows : ::testing::Test {
 
     bool visible(Window w) const { return app.isWindowVisible(w); }
 
-    // Waits until `done` holds, pumping events; false when it never did.
     static bool waitFor(const std::function<bool()> &done, int limitMs = 60000)
     {
-        QDeadlineTimer deadline(limitMs);
-        while (!done()) {
-            if (deadline.hasExpired())
-                return false;
-            QTest::qWait(20);
-        }
-        return true;
+        return test::waitFor(done, limitMs);
     }
-
-    // The page's HTML or text, once the engine has handed it over.
-    using PageReader = void (QWebEnginePage::*)(const std::function<void(const QString &)> &) const;
-    static QString readPage(QWebEngineView *view, PageReader reader)
-    {
-        QString content;
-        bool done = false;
-        (view->page()->*reader)([&](const QString &c) {
-            content = c;
-            done = true;
-        });
-        waitFor([&] { return done; });
-        return content;
-    }
-    static QString pageHtml(QWebEngineView *view) { return readPage(view, &QWebEnginePage::toHtml); }
-    static QString pageText(QWebEngineView *view) { return readPage(view, &QWebEnginePage::toPlainText); }
+    static QString pageHtml(QWebEngineView *view) { return test::pageHtml(view); }
+    static QString pageText(QWebEngineView *view) { return test::pageText(view); }
 
     static QVariant evaluate(QWebEngineView *view, const QString &script)
     {
