@@ -354,6 +354,9 @@ TEST(BlockingHttp, EveryWayOutEndsTheBusyCursorAndSaysWhyInJapanese)
          true, false, false, ""},
         {"error status", ScriptedHttpServer::reply("500 Oops", "text/plain", "no"), {}, 5000, 5000, 1000,
          false, false, false, "127.0.0.1 がエラーを返しました (HTTP 500)"},
+        // A refusal is the server's answer, not a fault of the protocol.
+        {"refusal", ScriptedHttpServer::reply("400 Bad Request", "text/plain", "no"), {}, 5000, 5000, 1000,
+         false, false, false, "127.0.0.1 がエラーを返しました (HTTP 400)"},
         {"silence", {}, {}, 300, 60000, 1000, false, true, false, "127.0.0.1 から応答がありませんでした (時間切れ)"},
         {"dripping past the deadline", {}, ScriptedHttpServer::Paced{ok + "Content-Length: 50\r\n\r\n", 50, 200},
          60000, 1000, 1000, false, true, false, "127.0.0.1 との通信が 1000 ミリ秒以内に終わりませんでした"},
