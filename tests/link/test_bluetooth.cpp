@@ -239,7 +239,7 @@ TEST_F(BlueZ, ALinkClosedOrDroppedWhileConnectingTellsNothingMore)
     dropped.reset();
     EXPECT_FALSE(closed->isOpen());
     ASSERT_TRUE(test::waitUntil([&] { return keptArrivals > 0; }, BluetoothLink::kConnectTimeoutMs / 2));
-    test::waitUntil([] { return false; }, 0); // what is posted with it
+    QCoreApplication::processEvents(); // what was posted beside it
     EXPECT_EQ(closedTold, 0);
 }
 
