@@ -180,7 +180,8 @@ TEST_F(BlueZ, ConnectStartsWithoutWaitingAndEndsOnTheSocketsEvent)
     ASSERT_NO_FATAL_FAILURE(startWithPairedEngraver());
     const PairedDevice engraver{QStringLiteral("彫刻機"), kFirst, QString()};
     bool loopRan = false;
-    QTimer::singleShot(0, [&] { loopRan = true; });
+    QObject scope; // the markers below end with the test
+    QTimer::singleShot(0, &scope, [&] { loopRan = true; });
     std::unique_ptr<ByteLink> link = openLink(engraver);
     EXPECT_FALSE(loopRan);
     ASSERT_TRUE(link);
@@ -209,7 +210,7 @@ TEST_F(BlueZ, ConnectStartsWithoutWaitingAndEndsOnTheSocketsEvent)
     // bluetoothd gone: the socket refuses at once, before any event.
     bluez.reset();
     loopRan = false;
-    QTimer::singleShot(0, [&] { loopRan = true; });
+    QTimer::singleShot(0, &scope, [&] { loopRan = true; });
     try {
         openLink(engraver);
         ADD_FAILURE() << "a connect without bluetoothd was started";
