@@ -173,39 +173,57 @@ TEST_F(BlueZ, DeviceSearchFillsTheWindowsListAndSaysWhenThereIsNone)
 }
 
 // The connect returns before the event loop has run once: the socket's
-// events drive it. A connect the socket refuses at once throws; one that
-// fails later tells the arrival, and the link's read says why.
+// events drive it. A connect that fails later, or runs past its deadline,
+// tells the arrival, and the link's read says why; one the socket refuses
+// at once throws.
 TEST_F(BlueZ, ConnectStartsWithoutWaitingAndEndsOnTheSocketsEvent)
 {
     ASSERT_NO_FATAL_FAILURE(startWithPairedEngraver());
     const PairedDevice engraver{QStringLiteral("彫刻機"), kFirst, QString()};
+    struct Case {
+        const char *what;
+        std::function<std::unique_ptr<ByteLink>()> open;
+        QString reason; // part of the message
+    };
+    const std::vector<Case> cases = {
+        {"the device's service is not found", [&] { return openLink(engraver); }, QStringLiteral("ペアリング")},
+        {"the connect runs past its deadline",
+         [&] { return std::make_unique<BluetoothLink>(kFirst, 1); }, QStringLiteral("0.001 秒以内に応答しませんでした")},
+    };
     bool loopRan = false;
     QObject scope; // the markers below end with the test
-    QTimer::singleShot(0, &scope, [&] { loopRan = true; });
-    std::unique_ptr<ByteLink> link = openLink(engraver);
-    EXPECT_FALSE(loopRan);
-    ASSERT_TRUE(link);
-    EXPECT_TRUE(link->isOpen());
-    int arrivals = 0;
-    bool connected = false;
-    link->setArrival([&] { ++arrivals; });
-    whenConnected(*link, [&] { connected = true; });
-    // What the session sends first waits for the socket, it is not refused.
-    EXPECT_NO_THROW(link->send(QByteArrayLiteral("$$\r")));
-    EXPECT_EQ(link->receive(0), QByteArray());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        loopRan = false;
+        QTimer::singleShot(0, &scope, [&] { loopRan = true; });
+        std::unique_ptr<ByteLink> link = c.open();
+        EXPECT_FALSE(loopRan);
+        ASSERT_TRUE(link);
+        EXPECT_TRUE(link->isOpen());
+        int arrivals = 0;
+        bool connected = false;
+        link->setArrival([&] { ++arrivals; });
+        whenConnected(*link, [&] { connected = true; });
+        // What the session sends first waits for the socket, it is not refused.
+        EXPECT_NO_THROW(link->send(QByteArrayLiteral("$$\r")));
+        EXPECT_EQ(link->receive(0), QByteArray());
 
-    // Well within the link's own deadline: the socket's failure ends it.
-    ASSERT_TRUE(test::waitUntil([&] { return arrivals > 0; }, BluetoothLink::kConnectTimeoutMs / 2));
-    EXPECT_FALSE(connected);
-    EXPECT_FALSE(link->isOpen());
-    try {
-        link->receive(0);
-        ADD_FAILURE() << "a failed connect read as bytes";
-    } catch (const LinkError &e) {
-        EXPECT_TRUE(e.text().startsWith(kFirst + QStringLiteral(" に接続できません: "))) << e.text().toStdString();
-        EXPECT_TRUE(e.text().contains(QStringLiteral("ペアリング"))) << e.text().toStdString();
+        // Well within the link's own deadline: the socket's failure ends it.
+        ASSERT_TRUE(test::waitUntil([&] { return arrivals > 0; }, BluetoothLink::kConnectTimeoutMs / 2));
+        EXPECT_FALSE(connected);
+        EXPECT_FALSE(link->isOpen());
+        try {
+            link->receive(0);
+            ADD_FAILURE() << "a failed connect read as bytes";
+        } catch (const LinkError &e) {
+            EXPECT_TRUE(e.text().startsWith(kFirst + QStringLiteral(" に接続できません: "))) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(c.reason)) << e.text().toStdString();
+        }
+        EXPECT_THROW(link->send(QByteArrayLiteral("$H\r")), LinkError);
+        // Told once: what the socket says after its failure adds nothing.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(arrivals, 1);
     }
-    EXPECT_THROW(link->send(QByteArrayLiteral("$H\r")), LinkError);
 
     // bluetoothd gone: the socket refuses at once, before any event.
     bluez.reset();
