@@ -8,16 +8,12 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QDBusReply>
 #include <QEventLoop>
 #include <QTimer>
 
+// One object's interfaces with their properties, as BlueZ reports them.
 using InterfaceMap = QMap<QString, QVariantMap>;
-using ManagedObjects = QMap<QDBusObjectPath, InterfaceMap>;
-Q_DECLARE_METATYPE(InterfaceMap)
-Q_DECLARE_METATYPE(ManagedObjects)
 
 namespace velisto::link {
 
@@ -28,45 +24,138 @@ QString socketError(const QBluetoothSocket &s)
     return s.errorString().isEmpty() ? QStringLiteral("原因不明のエラー") : s.errorString();
 }
 
+// What a failed connect means to the user; the socket's own text says
+// nothing to one.
+QString connectErrorText(QBluetoothSocket::SocketError error)
+{
+    using E = QBluetoothSocket::SocketError;
+    switch (error) {
+    case E::ServiceNotFoundError:
+        return QStringLiteral("彫刻機のシリアルポートのサービスが見つかりません。彫刻機の電源が入っているか、"
+                              "このコンピュータとペアリングされているかを確かめてください。");
+    case E::HostNotFoundError:
+        return QStringLiteral("彫刻機が見つかりません。彫刻機の電源が入っているか、近くにあるかを確かめてください。");
+    case E::UnsupportedProtocolError:
+        return QStringLiteral("このコンピュータでは Bluetooth のシリアル通信（RFCOMM）を使えません。");
+    case E::RemoteHostClosedError:
+        return QStringLiteral("彫刻機が接続を切りました。");
+    default:
+        return QStringLiteral("Bluetooth の通信でエラーが起きました。");
+    }
+}
+
+QString connectFailedText(const QString &address, const QString &reason)
+{
+    return QStringLiteral("%1 に接続できません: %2").arg(address, reason);
+}
+
 } // namespace
 
-BluetoothLink::BluetoothLink(const QString &address, int connectTimeoutMs)
-    : socket_(std::make_unique<QBluetoothSocket>(QBluetoothServiceInfo::RfcommProtocol)), address_(address)
+void BluetoothLink::SocketDeleter::operator()(QBluetoothSocket *socket) const
 {
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(socket_.get(), &QBluetoothSocket::connected, &loop, &QEventLoop::quit);
-    QObject::connect(socket_.get(), &QBluetoothSocket::errorOccurred, &loop, &QEventLoop::quit);
+    // The link may be given up from within one of the socket's own signals
+    // (a drop read by the link's user): the socket goes when that is over.
+    QObject::disconnect(socket, nullptr, nullptr, nullptr);
+    socket->abort();
+    socket->deleteLater();
+}
+
+BluetoothLink::BluetoothLink(const QString &address, int connectTimeoutMs)
+    : socket_(new QBluetoothSocket(QBluetoothServiceInfo::RfcommProtocol)), address_(address)
+{
+    QObject::connect(socket_.get(), &QBluetoothSocket::connected, [this] { onConnected(); });
+    QObject::connect(socket_.get(), &QIODevice::readyRead, [this] { notify(); });
+    const auto ended = [this](QBluetoothSocket::SocketError e) {
+        if (closed_ || !failure_.isEmpty())
+            return; // told already
+        if (connecting())
+            connectFailed(connectErrorText(e));
+        else
+            notify();
+    };
+    QObject::connect(socket_.get(), &QBluetoothSocket::disconnected,
+                     [ended] { ended(QBluetoothSocket::SocketError::RemoteHostClosedError); });
+    QObject::connect(socket_.get(), &QBluetoothSocket::errorOccurred, ended);
+    deadline_.setSingleShot(true);
+    QObject::connect(&deadline_, &QTimer::timeout, [this, connectTimeoutMs] {
+        connectFailed(QStringLiteral("彫刻機が %1 秒以内に応答しませんでした。電源と選んだ機器を確かめてください。")
+                          .arg(QString::number(connectTimeoutMs / 1000.0)));
+        socket_->abort();
+    });
+    deadline_.start(connectTimeoutMs);
     socket_->connectToService(QBluetoothAddress(address),
                               QBluetoothUuid(QString::fromLatin1(machine::kSerialPortServiceUuid)));
-    timer.start(connectTimeoutMs);
-    if (socket_->state() != QBluetoothSocket::SocketState::ConnectedState
-        && socket_->error() == QBluetoothSocket::SocketError::NoSocketError)
-        loop.exec();
-    if (socket_->state() != QBluetoothSocket::SocketState::ConnectedState)
-        throw LinkError(QStringLiteral("%1 に接続できません: %2")
-                            .arg(address, timer.isActive() ? socketError(*socket_) : QStringLiteral("応答がありません")));
-    const auto notify = [this] {
-        if (arrived_)
-            arrived_();
-    };
-    QObject::connect(socket_.get(), &QIODevice::readyRead, notify);
-    QObject::connect(socket_.get(), &QBluetoothSocket::disconnected, notify);
-    QObject::connect(socket_.get(), &QBluetoothSocket::errorOccurred, notify);
+    // Refused before the call returned: this machine's Bluetooth service
+    // cannot take a connect at all.
+    if (!failure_.isEmpty()) {
+        closed_ = true;
+        throw LinkError(connectFailedText(
+            address_, QStringLiteral("このコンピュータの Bluetooth（BlueZ）を使えません。Bluetooth "
+                                     "アダプタと bluetoothd が動いているかを確かめてください。")));
+    }
 }
 
 BluetoothLink::~BluetoothLink()
 {
     arrived_ = {};
+    connected_ = {};
     close();
 }
 
 void BluetoothLink::setArrival(std::function<void()> arrived) { arrived_ = std::move(arrived); }
 
+void BluetoothLink::setConnected(std::function<void()> connected) { connected_ = std::move(connected); }
+
+bool BluetoothLink::connecting() const
+{
+    return !closed_ && failure_.isEmpty() && socket_->state() != QBluetoothSocket::SocketState::ConnectedState;
+}
+
+void BluetoothLink::notify()
+{
+    if (arrived_)
+        arrived_();
+}
+
+void BluetoothLink::onConnected()
+{
+    deadline_.stop();
+    if (closed_)
+        return;
+    if (!held_.isEmpty()) {
+        const QByteArray bytes = std::exchange(held_, {});
+        if (socket_->write(bytes) != bytes.size()) {
+            notify(); // the next receive tells of the drop
+            return;
+        }
+    }
+    if (connected_)
+        connected_();
+}
+
+void BluetoothLink::connectFailed(const QString &reason)
+{
+    if (closed_ || !failure_.isEmpty())
+        return;
+    deadline_.stop();
+    failure_ = connectFailedText(address_, reason);
+    held_.clear();
+    // The socket may report the failure from inside the constructor's call
+    // or its own: the arrival is told from the event loop.
+    QTimer::singleShot(0, &deadline_, [this] {
+        if (!closed_)
+            notify();
+    });
+}
+
 void BluetoothLink::send(const QByteArray &bytes)
 {
+    if (!failure_.isEmpty())
+        throw LinkError(failure_);
+    if (connecting()) {
+        held_ += bytes;
+        return;
+    }
     if (!isOpen())
         throw LinkError(QStringLiteral("彫刻機との接続が閉じています（%1）").arg(address_));
     if (socket_->write(bytes) != bytes.size())
@@ -75,6 +164,10 @@ void BluetoothLink::send(const QByteArray &bytes)
 
 QByteArray BluetoothLink::receive(int waitMs)
 {
+    if (!failure_.isEmpty())
+        throw LinkError(failure_);
+    if (connecting())
+        return {};
     if (!isOpen() && socket_->bytesAvailable() == 0)
         throw LinkError(deviceGoneText(address_, socketError(*socket_)));
     if (socket_->bytesAvailable() == 0 && waitMs > 0) {
@@ -93,19 +186,21 @@ QByteArray BluetoothLink::receive(int waitMs)
 
 void BluetoothLink::close()
 {
+    closed_ = true;
+    deadline_.stop();
+    held_.clear();
     if (socket_ && socket_->state() != QBluetoothSocket::SocketState::UnconnectedState)
         socket_->abort();
 }
 
 bool BluetoothLink::isOpen() const
 {
-    return socket_ && socket_->state() == QBluetoothSocket::SocketState::ConnectedState;
+    return !closed_ && failure_.isEmpty()
+           && (connecting() || socket_->state() == QBluetoothSocket::SocketState::ConnectedState);
 }
 
 DeviceSearch searchBlueZ()
 {
-    qDBusRegisterMetaType<InterfaceMap>();
-    qDBusRegisterMetaType<ManagedObjects>();
     DeviceSearch result;
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) {
@@ -116,19 +211,35 @@ DeviceSearch searchBlueZ()
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.bluez"), QStringLiteral("/"),
                                                        QStringLiteral("org.freedesktop.DBus.ObjectManager"),
                                                        QStringLiteral("GetManagedObjects"));
-    const QDBusReply<ManagedObjects> reply = bus.call(call, QDBus::Block, 5000);
-    if (!reply.isValid()) {
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
         result.unavailable = QStringLiteral("Bluetooth を使えません: BlueZ（bluetoothd）が応答しません（%1）。")
-                                 .arg(reply.error().message());
+                                 .arg(reply.errorMessage());
         return result;
     }
-    const ManagedObjects objects = reply.value();
+    if (reply.signature() != QLatin1String("a{oa{sa{sv}}}")) {
+        result.unavailable = QStringLiteral("Bluetooth を使えません: BlueZ（bluetoothd）の答えが読めません。");
+        return result;
+    }
+    // The objects in the order BlueZ gives them: the platform's order.
+    QList<std::pair<QString, InterfaceMap>> objects;
+    const QDBusArgument map = reply.arguments().constFirst().value<QDBusArgument>();
+    map.beginMap();
+    while (!map.atEnd()) {
+        QDBusObjectPath path;
+        InterfaceMap interfaces;
+        map.beginMapEntry();
+        map >> path >> interfaces;
+        map.endMapEntry();
+        objects.append({path.path(), interfaces});
+    }
+    map.endMap();
     QString adapterPath;
-    for (auto it = objects.begin(); it != objects.end(); ++it) {
-        const auto adapter = it.value().constFind(QStringLiteral("org.bluez.Adapter1"));
-        if (adapter == it.value().constEnd())
+    for (const auto &[path, interfaces] : objects) {
+        const auto adapter = interfaces.constFind(QStringLiteral("org.bluez.Adapter1"));
+        if (adapter == interfaces.constEnd())
             continue;
-        adapterPath = it.key().path();
+        adapterPath = path;
         result.adapterName = adapter->value(QStringLiteral("Alias"), adapter->value(QStringLiteral("Name"))).toString();
         result.adapterOn = adapter->value(QStringLiteral("Powered")).toBool();
         break;
@@ -139,10 +250,9 @@ DeviceSearch searchBlueZ()
     }
     if (!result.adapterOn)
         return result;
-    // ManagedObjects is ordered by object path: the platform's order.
-    for (auto it = objects.begin(); it != objects.end(); ++it) {
-        const auto device = it.value().constFind(QStringLiteral("org.bluez.Device1"));
-        if (device == it.value().constEnd() || !it.key().path().startsWith(adapterPath + QLatin1Char('/')))
+    for (const auto &[path, interfaces] : objects) {
+        const auto device = interfaces.constFind(QStringLiteral("org.bluez.Device1"));
+        if (device == interfaces.constEnd() || !path.startsWith(adapterPath + QLatin1Char('/')))
             continue;
         if (!device->value(QStringLiteral("Paired")).toBool())
             continue;

@@ -34,4 +34,15 @@ std::unique_ptr<ByteLink> openLink(const PairedDevice &device)
     return std::make_unique<BluetoothLink>(device.address);
 }
 
+void whenConnected(ByteLink &link, std::function<void()> connected)
+{
+    auto *bluetooth = dynamic_cast<BluetoothLink *>(&link);
+    if (bluetooth && bluetooth->connecting()) {
+        bluetooth->setConnected(std::move(connected));
+        return;
+    }
+    if (link.isOpen())
+        connected();
+}
+
 } // namespace velisto::link

@@ -37,8 +37,17 @@ struct DeviceSearch {
 // paired devices. Throws VelistoError for an error of the Bluetooth service.
 DeviceSearch searchDevices();
 
-// Opens the link to the device: the serial device, or an RFCOMM socket on
-// the Serial Port Profile service. Throws LinkError.
+// Opens the link to the device without waiting for it: the serial device
+// opens at once; an RFCOMM socket on the Serial Port Profile service goes on
+// connecting in the event loop (see whenConnected). Throws LinkError when the
+// device cannot be opened at all.
 std::unique_ptr<ByteLink> openLink(const PairedDevice &device);
+
+// Calls `connected` once the link carries bytes both ways: at once for a link
+// that is connected already (a serial device), else from the event loop when
+// its connect has ended well. A connect that fails calls the link's arrival
+// instead, and its receive() throws the LinkError that says why; `connected`
+// is then never called, nor after the link is closed.
+void whenConnected(ByteLink &link, std::function<void()> connected);
 
 } // namespace velisto::link
