@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/Tform_assist.h"
 #include "editor/ui/TForm2.h"
+#include "imaging/ui/TForm_camera.h"
 #include "ordering/ui/TForm3.h"
 #include "ordering/ui/TForm_inzaiselect.h"
 #include "ordering/ui/WebView.h"
@@ -20,6 +21,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFile>
 #include <QMenu>
 #include <QTcpServer>
@@ -428,6 +430,35 @@ TEST_F(OrderingWindows, OrdersPostedAfterTheCookieAllowanceStayInOneCart)
     const QString cart = pageHtml(view);
     EXPECT_TRUE(cart.contains("<td>1</td>")) << cart.toStdString();
     EXPECT_TRUE(cart.contains("<td>2</td>")) << cart.toStdString();
+}
+
+// A close click held back while "彫刻申込" waits for the shop reaches the
+// editor after the switch hid it: it does nothing, nor does one that
+// reaches the hidden main window or import window.
+TEST_F(OrderingWindows, ACloseThatReachesAHiddenWindowDoesNothing)
+{
+    test::LocalShop shop;
+    ASSERT_TRUE(shop.start()) << shop.log.toStdString();
+    start(shop.host);
+    form_assist->ui->Button7->click(); // "5."
+    ASSERT_TRUE(visible(Window::Editor));
+    Form2->ui->Button58->click(); // "彫刻申込"
+    ASSERT_TRUE(visible(Window::WebPage)) << platform.messages.join("\n").toStdString();
+    ASSERT_FALSE(visible(Window::Editor));
+    const QString autosave = QDir(platform.downloadsDir()).filePath("velisto.png");
+    const bool autosaved = QFile::exists(autosave);
+    for (QWidget *hidden : {static_cast<QWidget *>(Form2), static_cast<QWidget *>(form_assist),
+                            static_cast<QWidget *>(Form_camera)}) {
+        SCOPED_TRACE(hidden->objectName().toStdString());
+        QCloseEvent close;
+        QApplication::sendEvent(hidden, &close);
+        EXPECT_FALSE(close.isAccepted());
+        EXPECT_TRUE(visible(Window::WebPage));
+        EXPECT_FALSE(visible(Window::Main));
+        EXPECT_FALSE(visible(Window::Editor));
+        EXPECT_FALSE(visible(Window::ImageImport));
+    }
+    EXPECT_EQ(QFile::exists(autosave), autosaved) << "the hidden main window's close saved nothing";
 }
 
 TEST_F(OrderingWindows, ShopErrorOnTheFragmentStaysInTheEditor)
