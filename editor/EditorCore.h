@@ -235,7 +235,10 @@ public:
 private:
     enum class Arrow { Up, Down, Right, Left };
     void arrowPress(Arrow a);
+    enum class PhaseEnd { Merge, Drop, MergeForLift };
+    void endTransformPhase(PhaseEnd how);
     void mergeBeforeNewSelection();
+    void beforeLift();
     void mergeBeforeOutline();
     void liftOutline();
     void drawOverlayLine(QPoint from, QPoint to, unsigned int argb);

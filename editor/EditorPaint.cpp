@@ -338,6 +338,9 @@ void EditorCore::Button8Click()
     clearOverlay();
     MyClearner2(design);
     hooks.repaintPaintBox();
+    // What floated came from the restored design: nothing is left to move.
+    if (Panel4Visible)
+        Button19Click();
 }
 
 void EditorCore::Button50Click() { Button8Click(); }

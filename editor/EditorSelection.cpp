@@ -78,19 +78,45 @@ void EditorCore::henkei_syokika()
     CheckBox1 = false;
 }
 
-void EditorCore::mergeBeforeNewSelection()
+void EditorCore::endTransformPhase(PhaseEnd how)
 {
-    // A new lift would drop what floats now: it goes into the design first,
-    // as "ＯＫ" merges it. The zoom growth stays for the new lift.
-    if (!Panel4Visible)
-        return;
-    mergeFloating(design);
-    writeSnapshots(design, SnapshotPoint::TransformOk);
+    // "ＯＫ" merges the floating ink, delete drops it (it left the design
+    // when it was lifted). Before a new lift the floating ink is merged as
+    // "ＯＫ" merges it, but the tool, the overlay, the zoom growth and the
+    // stretch mode stay for the lift.
+    if (how != PhaseEnd::Drop) {
+        mergeFloating(design);
+        writeSnapshots(design, SnapshotPoint::TransformOk);
+    }
+    const bool leaving = how != PhaseEnd::MergeForLift;
+    if (leaving) {
+        resetOverlay();
+        selectPenTool();
+    }
     Panel3Visible = true;
     Panel11Visible = true;
     Panel4Visible = false;
-    design.transform.offx = design.transform.offy = 0;
     hooks.repaintPaintBox();
+    TransformState &t = design.transform;
+    t.offx = t.offy = 0;
+    if (leaving) {
+        t.zmX = t.zmY = 0;
+        CheckBox1 = false;
+    }
+}
+
+void EditorCore::mergeBeforeNewSelection()
+{
+    // A new lift would drop what floats now: it goes into the design first.
+    if (Panel4Visible)
+        endTransformPhase(PhaseEnd::MergeForLift);
+}
+
+void EditorCore::beforeLift()
+{
+    // The undo goes back to the design as it is now, just before the lift.
+    mergeBeforeNewSelection();
+    writeSnapshots(design, SnapshotPoint::BeforeLift);
 }
 
 void EditorCore::mergeBeforeOutline()
@@ -142,26 +168,9 @@ void EditorCore::Button4Click() { arrowPress(Arrow::Down); }
 void EditorCore::Button6Click() { arrowPress(Arrow::Right); }
 void EditorCore::Button5Click() { arrowPress(Arrow::Left); }
 
-void EditorCore::Button7Click()
-{
-    mergeFloating(design);
-    writeSnapshots(design, SnapshotPoint::TransformOk);
-    Button19Click();
-}
+void EditorCore::Button7Click() { endTransformPhase(PhaseEnd::Merge); }
 
-void EditorCore::Button19Click()
-{
-    resetOverlay();
-    selectPenTool();
-    Panel3Visible = true;
-    Panel11Visible = true;
-    Panel4Visible = false;
-    hooks.repaintPaintBox();
-    TransformState &t = design.transform;
-    t.zmX = t.zmY = 0;
-    t.offx = t.offy = 0;
-    CheckBox1 = false;
-}
+void EditorCore::Button19Click() { endTransformPhase(PhaseEnd::Drop); }
 
 void EditorCore::Button13Click()
 {
@@ -177,7 +186,7 @@ void EditorCore::Button18Click()
 
 void EditorCore::MenuItem16Click()
 {
-    mergeBeforeNewSelection();
+    beforeLift();
     henkei_syokika();
     liftAll(design);
     hooks.repaintPaintBox();
@@ -187,7 +196,7 @@ void EditorCore::MenuItem29Click()
 {
     // The floating ink goes into the design first, so reselect lifts it
     // together with the design ink under it.
-    mergeBeforeNewSelection();
+    beforeLift();
     henkei_syokika();
     liftFloatingArea(design);
     hooks.repaintPaintBox();
@@ -213,6 +222,8 @@ void EditorCore::designFileOpened(bool accepted)
 
 void EditorCore::liftOutline()
 {
+    // What floated was merged at the outline's first click.
+    writeSnapshots(design, SnapshotPoint::BeforeLift);
     if (carriedZoom) {
         design.transform.zmX = carriedZoom->x();
         design.transform.zmY = carriedZoom->y();
@@ -266,7 +277,7 @@ void EditorCore::pointSelection()
 {
     if (!pixelInRaster({x1, y1}, design.width(), design.height()))
         return;
-    mergeBeforeNewSelection();
+    beforeLift();
     MyClearner2(design);
     MyFloodsentaku(design, x1, y1, false);
     henkei_syokika();

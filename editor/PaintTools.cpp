@@ -75,6 +75,7 @@ void writeSnapshots(DesignState &s, SnapshotPoint point)
         break;
     case SnapshotPoint::PolygonClick:
     case SnapshotPoint::CornerBeforeEdit:
+    case SnapshotPoint::BeforeLift:
     case SnapshotPoint::NewDesign:
         s.bmp1bak = s.bmp1.copy();
         s.bmp1prebak = s.bmp1.copy();

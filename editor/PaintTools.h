@@ -57,6 +57,7 @@ enum class SnapshotPoint {
     FillAfter,       // after the fill
     PolygonClick,    // each polygon click after the first
     CornerBeforeEdit,
+    BeforeLift,      // a lift into a floating selection
     NewDesign,       // compose, size change, design file opened, autosave restored
     TransformOk,     // "ＯＫ" of the transform panel
     Undo,            // after bmp1 was restored

@@ -1,8 +1,10 @@
 #include "engraving/NcSettings.h"
 
 #include "platform/Platform.h"
+#include "raster/SealSizes.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -86,13 +88,22 @@ double readDiameter(const QString &text)
     return d;
 }
 
-double checkedDiameter(const QString &text)
+double largestBlankMm()
+{
+    double largest = 0;
+    for (const QString &label : seal::sizeLabels())
+        largest = std::max(largest, seal::sizeMm(label));
+    return largest + kBlankMarginMm;
+}
+
+double checkedDiameter(const QString &text, const QString &designSize)
 {
     const double d = readDiameter(text);
-    if (!std::isfinite(d) || !(d > 0.0) || d > kMaxDiameterMm)
-        throw VelistoError(
-            QStringLiteral("印材直径 '%1' は使えません。0より大きく%2以下の数値(mm)を入力してください。")
-                .arg(text, diameterLocale().toString(kMaxDiameterMm, 'g', 15)));
+    const double largest = largestBlankMm();
+    if (!std::isfinite(d) || !(d > 0.0) || d > largest)
+        throw VelistoError(QStringLiteral("印材直径 '%1' は使えません。デザインは%2です。"
+                                          "0より大きく%3以下の数値(mm)を入力してください。")
+                               .arg(text, designSize, diameterLocale().toString(largest, 'g', 15)));
     return d;
 }
 

@@ -38,11 +38,16 @@ const ItemList &angleItems();        // ComboBox12
 // when the text is not a number.
 double readDiameter(const QString &text);
 
-// The driver's guard on the panel's only free text: throws VelistoError with
-// a clear message unless the diameter is a finite number above 0 and no larger
-// than kMaxDiameterMm.
-constexpr double kMaxDiameterMm = 1000.0;
-double checkedDiameter(const QString &text);
+// The largest blank diameter the machine is driven with: the largest seal
+// size of the size list, and this margin for a blank a little wider than
+// the seal's face.
+constexpr double kBlankMarginMm = 6.0;
+double largestBlankMm();
+
+// The driver's guard on the panel's only free text: throws VelistoError
+// naming the field and the design's size (designSize, e.g. "15mm") unless the
+// diameter is a finite number above 0 and no larger than largestBlankMm().
+double checkedDiameter(const QString &text, const QString &designSize);
 
 // The enlarged diameter of a design without a frame, d x (H - 40) / (H - 60),
 // as the user's locale writes it with 15 significant digits.

@@ -48,10 +48,19 @@ void buildProgram(DesignState &s, const NcSettings &settings, NcMemos &memos, QS
     out << QStringLiteral("G0 Z1") << QStringLiteral("G0 X0Y0") << QStringLiteral("M5");
 }
 
-RunOutcome Button72Click(DesignState &s, const NcSettings &settings, RunMode mode, NcMemos &memos)
+QString designSizeText(const DesignState &s)
+{
+    const QString mark = seal::kakumaru_hanbetsu(s) ? QStringLiteral("角") : QString();
+    return mark + QString::number(seal::mmForSide(planeWidth(s)), 'g', 4) + QStringLiteral("mm");
+}
+
+RunOutcome Button72Click(DesignState &s, const NcSettings &settings, RunMode mode, NcMemos &memos,
+                         const std::function<void()> &accepted)
 {
     // The diameter drives the machine: refuse it before anything is written.
-    checkedDiameter(settings.diameterText);
+    checkedDiameter(settings.diameterText, designSizeText(s));
+    if (accepted)
+        accepted();
 
     RunOutcome outcome;
     outcome.edit3 = settings.diameterText;

@@ -5,6 +5,8 @@
 #include "engraving/NcSettings.h"
 #include "engraving/TraceEngine.h"
 
+#include <functional>
+
 namespace velisto::engraving {
 
 // File names in the Downloads folder.
@@ -37,11 +39,16 @@ struct RunOutcome {
     QString setupPath;         // the written "inzaiset.nc" ("" when not written)
 };
 
-// The run (Button72Click): checks the blank diameter before anything else,
-// builds the program into memos.Nccode, writes "tyokokudata.nc" and shows
-// "NCCode:" + path; in the save-only mode also writes "inzaiset.nc" when it
-// is absent (Nccode then holds its four lines) and shows "inzaiset:" + path.
-// Errors are thrown as VelistoError.
-RunOutcome Button72Click(DesignState &s, const NcSettings &settings, RunMode mode, NcMemos &memos);
+// The design's size as the diameter's refusal names it: "15mm", "角21mm".
+QString designSizeText(const DesignState &s);
+
+// The run (Button72Click): checks the blank diameter before anything else
+// and then runs `accepted` (the panel closes there); builds the program into
+// memos.Nccode, writes "tyokokudata.nc" and shows "NCCode:" + path; in the
+// save-only mode also writes "inzaiset.nc" when it is absent (Nccode then
+// holds its four lines) and shows "inzaiset:" + path. Errors are thrown as
+// VelistoError.
+RunOutcome Button72Click(DesignState &s, const NcSettings &settings, RunMode mode, NcMemos &memos,
+                         const std::function<void()> &accepted = {});
 
 } // namespace velisto::engraving

@@ -8,7 +8,11 @@
 //                     behind the byte of the size it was asked for, and
 //                     one of them as a BMP and as a JPEG;
 //   design_text/      design texts of real designs (bmptostr) behind their
-//                     width and height.
+//                     width and height;
+//   picture_import/   a small photo-like picture in every format Qt writes
+//                     here, each behind the byte that steers the import;
+//   shop_address/     shop address settings, accepted and refused, from the
+//                     environment and from the settings key.
 // Usage: velisto-fuzz-corpus <fuzz/corpus>
 #include "fuzz/FuzzSupport.h"
 
@@ -73,7 +77,7 @@ int main(int argc, char **argv)
     }
     test::RecordingPlatform &platform = fuzz::setUp();
     const QDir root(QString::fromLocal8Bit(argv[1]));
-    for (const char *target : {"design_file", "typeface_picture", "design_text"})
+    for (const char *target : {"design_file", "typeface_picture", "design_text", "picture_import", "shop_address"})
         root.mkpath(QLatin1String(target));
 
     // Design files: every side of the size list the open command takes, round
@@ -138,6 +142,39 @@ int main(int argc, char **argv)
         const QByteArray text = bmptostr(s).join(QLatin1String(eol)).toLatin1();
         writeFile(texts.filePath(QStringLiteral("design-%1.txt").arg(side)),
                   littleEndian16(side) + littleEndian16(side) + text);
+    }
+
+    // Pictures to import: a dark stroke on a light, uneven ground.
+    const QDir pictures(root.filePath(QStringLiteral("picture_import")));
+    QImage photo(96, 64, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x) {
+            const bool stroke = std::abs(x - 2 * y) < 6;
+            photo.setPixel(x, y, stroke ? qRgb(30, 20, 10) : qRgb(200 + x % 40, 190 + y % 50, 180));
+        }
+    const char steer = char(0x93); // slider 147, zoom in three times, drag
+    for (const char *format : {"PNG", "JPG", "BMP", "PPM", "GIF", "XPM", "ICO"}) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!photo.save(&buffer, format))
+            continue; // no writer for it here
+        writeFile(pictures.filePath(QStringLiteral("photo.%1").arg(QString::fromLatin1(format).toLower())),
+                  QByteArray(1, steer) + bytes);
+    }
+
+    // Shop address settings: even first byte the environment, odd the settings key.
+    const QDir addresses(root.filePath(QStringLiteral("shop_address")));
+    const std::pair<const char *, const char *> settings[] = {
+        {"local", "127.0.0.1:8470"},     {"name", "shop.example.jp"},   {"name-port", "shop.example.jp:443"},
+        {"ipv6", "[::1]:8470"},          {"bare-ipv6", "::1"},          {"user-part", "user@shop.example.jp"},
+        {"path", "shop.example.jp/x"},   {"scheme", "https://shop.example.jp"}, {"empty-port", "shop.example.jp:"},
+        {"spaces", "  localhost:80  "},  {"empty", ""},
+    };
+    int n = 0;
+    for (const auto &[name, value] : settings) {
+        const char source = char(n++ % 2);
+        writeFile(addresses.filePath(QString::fromLatin1(name)), QByteArray(1, source) + QByteArray(value));
     }
     return 0;
 }

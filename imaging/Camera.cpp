@@ -30,25 +30,19 @@ bool tooLarge(QSize size) { return qint64(size.width()) * size.height() > kMaxPi
 
 QImage loadPicture(const QString &path)
 {
+    const QFileInfo file(path);
+    if (file.exists() && !file.isFile())
+        throw VelistoError(QStringLiteral("画像を読み込めませんでした（") + file.fileName()
+                           + QStringLiteral("）: 通常のファイルではありません。"));
     QImageReader reader(path);
     // A phone photo is shown the way up it was taken.
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && tooLarge(size))
         throw VelistoError(tooLargeText(size));
-    // The decoder's own limit (process-wide, 128 MB by default) would refuse
-    // a 48-megapixel photo: room for the largest picture we accept, at up to
-    // 8 bytes a pixel, for this read only.
-    struct AllocationLimit {
-        const int previous = QImageReader::allocationLimit();
-        AllocationLimit() { QImageReader::setAllocationLimit(int(kMaxPicturePixels * 8 / (1024 * 1024))); }
-        ~AllocationLimit() { QImageReader::setAllocationLimit(previous); }
-    };
-    QImage picture;
-    {
-        const AllocationLimit limit;
-        picture = reader.read();
-    }
+    // Qt's default limit (128 MB) would refuse a 48-megapixel photo.
+    setPictureAllocationLimit();
+    const QImage picture = reader.read();
     if (picture.isNull())
         throw VelistoError(QStringLiteral("画像を読み込めませんでした（") + QFileInfo(path).fileName()
                            + QStringLiteral("）: ") + reader.errorString());
@@ -87,6 +81,12 @@ void Camera::FormCreate(QSize view)
     buildMask(view);
     bmp3 = QImage();
     coverFit(W2(), H2(), false, view);
+}
+
+void Camera::setViewSize(QSize view)
+{
+    if (view != bmp2.size())
+        buildMask(view);
 }
 
 void Camera::buildMask(QSize view)

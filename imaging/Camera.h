@@ -4,6 +4,7 @@
 // design raster, the brightness threshold and the hand-over to the design.
 // Placement values are in view pixels.
 #include "raster/DesignState.h"
+#include "raster/PictureGuard.h"
 
 #include <QImage>
 #include <QPainter>
@@ -12,10 +13,8 @@
 
 namespace velisto {
 
-// The largest picture the import opens, in pixels (width x height).
-constexpr long long kMaxPicturePixels = 100'000'000;
-
-// Reads a picture file. The size is read before decoding, so a picture too
+// Reads a picture file. Only a regular file is opened (a FIFO or a device
+// would hold the read); the size is read before decoding, so a picture too
 // large to hold is refused without decoding it; a refused or undecodable
 // file raises VelistoError with a text for the user.
 QImage loadPicture(const QString &path);
@@ -32,7 +31,7 @@ public:
     static inline const QString kThresholdHint = QStringLiteral("明るさを適度に調整してください");
 
     QImage bmp1; // the working picture
-    QImage bmp2; // the viewfinder mask, of the view's size at creation
+    QImage bmp2; // the viewfinder mask, of the view's current size
     QImage bmp3; // the crop before thresholding; empty until the first crop
 
     // Placement of the working picture in the view.
@@ -52,6 +51,9 @@ public:
 
     // Creation with the view's size.
     void FormCreate(QSize view);
+    // The view took another size: the mask follows it, so that the fit, the
+    // mask and the crop all stand on the view as it is shown.
+    void setViewSize(QSize view);
     // Every activation, with the view's current size.
     void FormActivate(QSize view);
     // Opens the picture file into the working picture and enters the placing

@@ -27,6 +27,15 @@ velisto::WindowRouter &router()
 
 void setRouter(velisto::WindowRouter *r) { g_router = r; }
 
+bool FormWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::Close && !isVisible()) {
+        event->ignore();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void FormWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();

@@ -39,6 +39,9 @@ public:
     virtual void FormActivate() {}
 
 protected:
+    // A close request that reaches a window no longer shown (held back while
+    // a blocking request ran, and the window hidden meanwhile) does nothing.
+    bool event(QEvent *event) override;
     void setCloseBoxRoute(velisto::Switch s) { closeBoxRoute_ = s; }
     void closeEvent(QCloseEvent *event) override;
 

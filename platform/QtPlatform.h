@@ -4,7 +4,8 @@
 namespace velisto {
 
 // The platform of the running application: QMessageBox, QFileDialog (starting
-// in the user's home folder), the user's Downloads folder.
+// in the user's Downloads folder, where the program's own files lie), the
+// user's Downloads folder.
 // Loads Qt's own Japanese texts (its dialogs' and buttons' captions) into
 // the running application; false when the translation is not installed.
 bool installQtTranslation();

@@ -3,13 +3,15 @@
 #include "raster/Bitmap.h"
 #include "raster/Plane.h"
 
+#include <mutex>
+
 namespace velisto {
 
-namespace {
-// The decoder's own allocation limit, in megabytes: far above a 601 x 601
-// picture at 16 bits a channel (under 3 MB), far below what a forged header asks.
-constexpr int kDecoderAllocationLimitMb = 16;
-} // namespace
+void setPictureAllocationLimit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { QImageReader::setAllocationLimit(int(kMaxPicturePixels * 8 / (1024 * 1024))); });
+}
 
 bool fitsPlanes(const QSize &size)
 {
@@ -32,7 +34,7 @@ GuardedPicture readDesignPicture(QImageReader &reader)
         result.verdict = GuardedPicture::Verdict::Refused;
         return result;
     }
-    reader.setAllocationLimit(kDecoderAllocationLimitMb);
+    setPictureAllocationLimit();
     const QImage picture = reader.read();
     if (picture.isNull()) {
         result.errorText = reader.errorString();

@@ -13,6 +13,17 @@
 
 namespace velisto {
 
+// The largest picture the picture import opens, in pixels (width x height).
+constexpr long long kMaxPicturePixels = 100'000'000;
+
+// Qt keeps one decoder allocation limit for every picture reader of the
+// process. It is set here once, at the first read of any of them, to what
+// the largest imported picture needs at up to 8 bytes a pixel; every reader
+// calls this before it decodes, and nothing else changes the limit. A design
+// file or a typeface picture larger than the planes is refused from its
+// header before that.
+void setPictureAllocationLimit();
+
 bool fitsPlanes(const QSize &size);
 
 // The picture in Format_RGBA8888 when it fits the planes and is not empty;
@@ -32,8 +43,8 @@ struct GuardedPicture {
 };
 
 // Reads the picture from the reader through the guard: the size the header
-// gives is checked first, and the decoder never allocates more than a picture
-// of the planes' size needs, also when the format cannot tell its size beforehand.
+// gives is checked first; a format that cannot tell its size beforehand is
+// decoded under the process's allocation limit and then refused by its size.
 GuardedPicture readDesignPicture(QImageReader &reader);
 
 } // namespace velisto

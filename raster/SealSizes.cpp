@@ -42,6 +42,8 @@ int sideForMm(double mm) { return roundInt(20.0 * mm) + 40; }
 
 int sideForIndex(int index) { return sideForMm(sizeMm(sizeLabels().at(index))); }
 
+double mmForSide(int side) { return (side - 40) / 20.0; }
+
 QString sizeValueText(const QString &label)
 {
     return QString::number(roundHalfEven(sizeMm(label) * 20.0));

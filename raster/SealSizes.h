@@ -23,6 +23,8 @@ double sizeMm(const QString &label);
 // Raster side for a size: Round(20 S) + 40.
 int sideForMm(double mm);
 int sideForIndex(int index);
+// The seal size of a raster side: (side - 40) / 20 mm.
+double mmForSide(int side);
 
 // The typeface service's size value, 20 x S as a whole decimal number ("210").
 QString sizeValueText(const QString &label);

@@ -80,23 +80,28 @@ void NcSettingsPanel::MenuItem9Click()
 void NcSettingsPanel::Button72Click()
 {
     const NcSettings current = settings();
-    // A diameter the machine cannot use is refused while the panel is still open.
-    checkedDiameter(current.diameterText);
     if (!hooks_.designState)
         throw VelistoError(QStringLiteral("彫刻するデザインがありません。"));
 
-    hide();
-    if (hooks_.setDrawerVisible)
-        hooks_.setDrawerVisible(false);
-
+    // A diameter the machine cannot use is refused while the panel is still
+    // open: the panel and the drawer close once the driver has accepted it.
+    bool accepted = false;
+    const auto close = [this, &accepted] {
+        accepted = true;
+        hide();
+        if (hooks_.setDrawerVisible)
+            hooks_.setDrawerVisible(false);
+    };
     RunOutcome outcome;
     try {
         outcome = engraving::Button72Click(hooks_.designState(), current, modeForCaption(ui_->Button72->text()),
-                                           memos());
+                                           memos(), close);
     } catch (...) {
-        ui_->Edit3->setText(current.diameterText);
-        if (hooks_.nccodeChanged)
-            hooks_.nccodeChanged();
+        if (accepted) {
+            ui_->Edit3->setText(current.diameterText);
+            if (hooks_.nccodeChanged)
+                hooks_.nccodeChanged();
+        }
         throw;
     }
     ui_->Edit3->setText(outcome.edit3);

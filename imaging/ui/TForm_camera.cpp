@@ -3,6 +3,8 @@
 #include "platform/ErrorGuard.h"
 #include "platform/Platform.h"
 
+#include <utility>
+
 
 using velisto::guarded;
 using velisto::Switch;
@@ -14,12 +16,12 @@ constexpr int kBottomHeight = 50;
 constexpr int kButton3Width = 100;
 constexpr int kButton1Width = 80;
 constexpr int kLabel1Width = 90;
+constexpr int kOpenWidth = 110;
 } // namespace
 
 TForm_camera::TForm_camera(QWidget *parent) : UiForm(parent)
 {
     setCloseBoxRoute(Switch::ImportCloseBox);
-    ui->SpeedButton2->hide();
     ui->Image1->setCore(&core);
     ui->Panel1->setAttribute(Qt::WA_AcceptTouchEvents);
     ui->Panel1->installEventFilter(this);
@@ -58,7 +60,18 @@ void TForm_camera::FormCreate()
 
 void TForm_camera::FormActivate()
 {
-    guarded([&] { core.FormActivate(ui->Image1->size()); });
+    // A window switch runs this before the window system makes the window
+    // active: that activation is the same one and does not refit again.
+    switchActivation_ = !isActiveWindow();
+    refit();
+}
+
+void TForm_camera::refit()
+{
+    guarded([&] {
+        core.setViewSize(ui->Image1->size());
+        core.FormActivate(ui->Image1->size());
+    });
     syncControls();
 }
 
@@ -115,7 +128,7 @@ void TForm_camera::layoutPanels()
     const int w = width();
     const int h = height();
     ui->ToolBar1->setGeometry(0, 0, w, kToolBarHeight);
-    ui->SpeedButton2->move(w - ui->SpeedButton2->width(), 0);
+    ui->SpeedButton2->setGeometry(std::max(0, w - kOpenWidth), 0, std::min(w, kOpenWidth), kToolBarHeight);
     ui->Label2->setGeometry(0, kToolBarHeight, w, kHintHeight);
     const int top = kToolBarHeight + kHintHeight;
     const int bottom = std::max(top, h - kBottomHeight);
@@ -133,6 +146,19 @@ void TForm_camera::resizeEvent(QResizeEvent *event)
 {
     FormWindow::resizeEvent(event);
     layoutPanels();
+    guarded([&] { core.setViewSize(ui->Image1->size()); });
+}
+
+void TForm_camera::changeEvent(QEvent *event)
+{
+    FormWindow::changeEvent(event);
+    // Every activation refits the picture, also one that no window switch
+    // brought (back from another application or a dialog).
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    const bool afterSwitch = std::exchange(switchActivation_, false);
+    if (isActiveWindow() && !afterSwitch)
+        refit();
 }
 
 bool TForm_camera::eventFilter(QObject *watched, QEvent *event)

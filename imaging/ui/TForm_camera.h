@@ -23,7 +23,7 @@ public:
 
     void FormCreate();
     void FormActivate() override;
-    void SpeedButton2Click(); // open a picture
+    void SpeedButton2Click(); // "画像を開く": open a picture
     void Button4Click();      // "拡大"
     void Button5Click();      // "縮小"
     void Button3Click();      // "範囲確定"
@@ -37,10 +37,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void layoutPanels();
+    // The activation's refit of the picture.
+    void refit();
+    bool switchActivation_ = false;
     velisto::DesignState *design_ = nullptr;
     std::function<void()> repaintPaintBox_ = [] {};
     TouchGestures touch_;

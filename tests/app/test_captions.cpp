@@ -1,6 +1,7 @@
 // Every caption of every window shows whole at the window's design size.
 #include "app/Application.h"
 #include "app/Tform_assist.h"
+#include "editor/ui/TForm2.h"
 #include "ordering/ui/TForm_inzaiselect.h"
 #include "platform/Forms.h"
 #include "tests/net/ScriptedHttpServer.h"
@@ -10,10 +11,12 @@
 #include "ui_Tform_assist.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRawFont>
 #include <QStringEncoder>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -208,4 +211,59 @@ TEST(Captions, MaterialWindowRowWithTheShopsLongestEntries)
     EXPECT_EQ(Form_inzaiselect->width(), 666);
     for (const std::string &f : faults)
         ADD_FAILURE() << f;
+}
+
+// The main window's buttons draw every character of their captions in one
+// font of their own (no fallback that sets "3." apart from "1a."), and show
+// them whole down to the smallest size the window takes.
+TEST(Captions, MainWindowButtonsShareOneFontAndShowWholeAtTheSmallestSize)
+{
+    test::RecordingPlatform platform;
+    Application app;
+    app.createForms();
+    app.showMainWindow();
+    form_assist->resize(1, 1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return form_assist->size() == form_assist->minimumSize(); }));
+    QStringList families;
+    for (QPushButton *b : form_assist->findChildren<QPushButton *>()) {
+        if (!b->isVisibleTo(form_assist))
+            continue;
+        SCOPED_TRACE(b->text().toStdString());
+        const QRawFont raw = QRawFont::fromFont(b->font());
+        for (const char32_t c : b->text().toUcs4())
+            EXPECT_TRUE(raw.supportsCharacter(c)) << "U+" << std::hex << unsigned(c) << " from a fallback font";
+        families << raw.familyName();
+    }
+    ASSERT_EQ(families.size(), 9);
+    families.removeDuplicates();
+    EXPECT_EQ(families.size(), 1) << families.join(',').toStdString();
+    std::set<std::string> faults;
+    collectCaptionFaults(form_assist, faults);
+    for (const std::string &f : faults)
+        ADD_FAILURE() << f;
+}
+
+// "スピンドル回転値" on one line beside its list; the five bend anchors, which
+// have no caption, are named for assistive tools.
+TEST(Captions, SpindleLabelOnOneLineAndBendAnchorsNamed)
+{
+    test::RecordingPlatform platform;
+    Application app;
+    app.createForms();
+    auto *label = Form2->findChild<QLabel *>(QStringLiteral("Label10"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+    EXPECT_LE(label->x() + label->width(), Form2->findChild<QWidget *>(QStringLiteral("ComboBox11"))->x());
+
+    const std::pair<const char *, const char *> anchors[] = {
+        {"RadioButton15", "湾曲 左"}, {"RadioButton17", "湾曲 上"}, {"RadioButton11", "湾曲 中央"},
+        {"RadioButton18", "湾曲 下"}, {"RadioButton16", "湾曲 右"},
+    };
+    for (const auto &[name, spoken] : anchors) {
+        QWidget *anchor = Form2->findChild<QWidget *>(QString::fromLatin1(name));
+        ASSERT_NE(anchor, nullptr) << name;
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(anchor);
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(spoken)) << name;
+    }
 }

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -335,4 +336,53 @@ TEST_F(EditorWindow, EngravePageOpensTheNcPanelInTheDrawer)
     EXPECT_TRUE(QFile::exists(QDir(platform.downloadsDir()).filePath("tyokokudata.nc")));
     EXPECT_TRUE(app.isWindowVisible(Window::Engraver));
     EXPECT_FALSE(Form2->isVisible());
+}
+
+// A blank diameter larger than any seal blank (24 mm, the largest size, and
+// a 6 mm margin) is refused as "0" is, while the panel stays open; the
+// message names the field and the design's size.
+TEST_F(EditorWindow, ABlankLargerThanAnySealIsRefusedInThePanel)
+{
+    struct Case {
+        int sizeIndex;
+        const char *typed;
+        const char *design;
+    };
+    const Case cases[] = {{4, "150", "15mm"}, {13, "30.5", "角21mm"}, {1, "0", "10.5mm"}};
+    QWidget *panel = Form2->findChild<QWidget *>("Panel26");
+    ASSERT_NE(panel, nullptr);
+    auto *diameter = panel->findChild<QLineEdit *>("Edit3");
+    auto *run = panel->findChild<QPushButton *>("Button72");
+    ASSERT_TRUE(diameter && run);
+    const QString program = QDir(platform.downloadsDir()).filePath("tyokokudata.nc");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        core->Panel7.ComboBox2 = c.sizeIndex; // as the material window sets it
+        Form2->Button15Click();
+        if (!Form2->ui->Panel14->isVisible())
+            QTest::mouseClick(Form2->ui->SpeedButton1, Qt::LeftButton);
+        if (!panel->isVisible()) {
+            QTest::mouseClick(Form2->drawerButton("Button24"), Qt::LeftButton); // 彫刻 (page)
+            QTest::mouseClick(Form2->drawerButton("Button54"), Qt::LeftButton); // 彫刻
+        }
+        ASSERT_TRUE(panel->isVisible());
+        diameter->selectAll();
+        QTest::keyClicks(diameter, QString::fromUtf8(c.typed));
+        platform.messages.clear();
+        QTest::mouseClick(run, Qt::LeftButton);
+        EXPECT_EQ(platform.messages,
+                  QStringList{QString::fromUtf8("印材直径 '%1' は使えません。デザインは%2です。"
+                                                "0より大きく30以下の数値(mm)を入力してください。")
+                                  .arg(QString::fromUtf8(c.typed), QString::fromUtf8(c.design))});
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_EQ(diameter->text(), QString::fromUtf8(c.typed));
+        EXPECT_FALSE(QFile::exists(program));
+    }
+
+    // The largest blank itself drives the machine.
+    diameter->selectAll();
+    QTest::keyClicks(diameter, "30");
+    QTest::mouseClick(run, Qt::LeftButton);
+    EXPECT_EQ(platform.messages.last(), "NCCode:" + program);
+    EXPECT_TRUE(QFile::exists(program));
 }

@@ -131,7 +131,7 @@ TEST_F(Saving, AFailedSaveKeepsTheEarlierFile)
     }
 }
 
-TEST_F(Saving, DialogsOpenInTheHomeFolderInJapaneseWithTheDrawerGone)
+TEST_F(Saving, DialogsOpenInTheDownloadsFolderInJapaneseWithTheDrawerGone)
 {
     ASSERT_TRUE(installQtTranslation());
     QtPlatform real;
@@ -188,7 +188,7 @@ TEST_F(Saving, DialogsOpenInTheHomeFolderInJapaneseWithTheDrawerGone)
         paints = 0;
         QTest::mouseClick(Form2->drawerButton(button), Qt::LeftButton);
         ASSERT_TRUE(seen.dialog);
-        EXPECT_EQ(seen.folder.toStdString(), QDir::homePath().toStdString());
+        EXPECT_EQ(seen.folder.toStdString(), QDir(real.downloadsDir()).absolutePath().toStdString());
         EXPECT_TRUE(seen.buttons.contains("キャンセル")) << seen.buttons.join('|').toStdString();
         EXPECT_TRUE(seen.drawerHidden);
         EXPECT_GT(seen.paintsBefore, 0) << "the view was painted where the drawer was";

@@ -335,7 +335,8 @@ TEST_F(Paint, UndoEmptiesTheOverlayAndTheSelectionPlanes)
     EXPECT_EQ(wordAt(core.design.bmp3, 10, 10), kTransparent);
     EXPECT_EQ(core.design.BmpAry3(10, 10), 0);
     EXPECT_EQ(core.design.BmpAry4(10, 10), 0);
-    EXPECT_TRUE(core.Panel4Visible);
+    EXPECT_FALSE(core.Panel4Visible) << "nothing is left floating: the transform phase ends";
+    EXPECT_TRUE(core.isChecked(Radio::RadioButton2));
     EXPECT_EQ(core.design.bmp1prebak, core.design.bmp1);
 }
 

@@ -440,6 +440,77 @@ TEST_F(MendedFaults, CornerAndPointClicksOutsideTheRasterAreIgnored)
     EXPECT_EQ(ink(), kStrokeA);
 }
 
+// Stroke A, stroke B, a lift, "取消し": the design as it was just before the
+// lift, and no transform panel left over nothing. After a move and "ＯＫ"
+// the undo takes back the move the same way.
+TEST_F(MendedFaults, UndoRightAfterALiftGoesBackToTheDesignBeforeIt)
+{
+    struct Lift {
+        const char *name;
+        std::function<void(SelectionWindow &)> run;
+    };
+    const Lift lifts[] = {
+        {"select all", [](SelectionWindow &w) { w.selectAll(); }},
+        {"rectangle",
+         [](SelectionWindow &w) {
+             w.drawer({"Button22", "Button31"}); // 四角で選択, around stroke B
+             w.click(50, 130);
+             w.click(110, 150);
+         }},
+        {"point",
+         [](SelectionWindow &w) {
+             w.press(Form2->radio(Radio::RadioButton9));
+             w.click(80, 140, Qt::LeftButton, Qt::ControlModifier); // on stroke B
+         }},
+        {"polygon",
+         [](SelectionWindow &w) {
+             w.drawer({"Button22", "Button32"}); // 直線で選択, around stroke B
+             w.click(50, 130);
+             w.click(110, 130);
+             w.click(110, 150);
+             w.click(50, 150);
+             w.click(52, 132);
+         }},
+    };
+    const auto stroke = [this](int y) {
+        QTest::mousePress(box, Qt::LeftButton, {}, at(60, y));
+        for (int x = 70; x <= 100; x += 10)
+            QTest::mouseMove(box, at(x, y));
+        QTest::mouseRelease(box, Qt::LeftButton, {}, at(100, y));
+    };
+    for (const Lift &lift : lifts) {
+        SCOPED_TRACE(lift.name);
+        setInk({});
+        press(Form2->radio(Radio::RadioButton2));
+        stroke(120); // A
+        stroke(140); // B
+        const QImage afterB = core->design.bmp1.copy();
+        const Pixels drawn = ink();
+        ASSERT_EQ(drawn.count({80, 140}), 1u);
+        ASSERT_EQ(drawn.count({80, 120}), 1u);
+
+        lift.run(*this);
+        ASSERT_TRUE(transformPhase());
+        ASSERT_FALSE(floating().empty());
+        press(Form2->ui->Button50); // 取消し
+        EXPECT_EQ(ink(), drawn) << "stroke B is back";
+        EXPECT_EQ(core->design.bmp1, afterB);
+        EXPECT_FALSE(transformPhase());
+        EXPECT_TRUE(Form2->ui->Panel3->isVisible());
+        EXPECT_TRUE(Form2->radio(Radio::RadioButton2)->isChecked());
+        EXPECT_TRUE(cells(core->design.BmpAry3).empty());
+
+        lift.run(*this);
+        ASSERT_TRUE(transformPhase());
+        press(Form2->ui->Button4); // ↓ by 1
+        press(Form2->ui->Button7); // ＯＫ
+        ASSERT_NE(ink(), drawn);
+        press(Form2->ui->Button50);
+        EXPECT_EQ(ink(), drawn) << "the move is taken back, stroke B stays";
+        EXPECT_FALSE(transformPhase());
+    }
+}
+
 // A rectangle or polygon merges what floats at its first click. Left open,
 // the phase has ended as "ＯＫ" ends it; closed, the new lift starts with
 // the old zoom growth.

@@ -115,10 +115,12 @@ TEST(Diameter, ReadWithTheUsersLocale)
 
 TEST(Diameter, OnlyPositiveNumbersDriveTheMachine)
 {
-    for (const char *bad : {"", "abc", "0", "-10", "0.0", "nan", "inf", "1e9", "10mm"})
-        EXPECT_THROW(checkedDiameter(QString::fromLatin1(bad)), VelistoError) << bad;
-    for (const char *good : {"10", " 12.5 ", "0.001", "1000"})
-        EXPECT_GT(checkedDiameter(QString::fromLatin1(good)), 0.0) << good;
+    // Up to the largest seal size, 24 mm, and the blank's margin of 6 mm.
+    EXPECT_EQ(largestBlankMm(), 30.0);
+    for (const char *bad : {"", "abc", "0", "-10", "0.0", "nan", "inf", "1e9", "10mm", "150", "30.001"})
+        EXPECT_THROW(checkedDiameter(QString::fromLatin1(bad), QStringLiteral("15mm")), VelistoError) << bad;
+    for (const char *good : {"10", " 12.5 ", "0.001", "30"})
+        EXPECT_GT(checkedDiameter(QString::fromLatin1(good), QStringLiteral("15mm")), 0.0) << good;
 }
 
 TEST(PanelItems, ListsAndDefaults)

@@ -17,6 +17,7 @@
 #include "ui_Tform_assist.h"
 
 #include <QFile>
+#include <sys/stat.h>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,7 +100,8 @@ TEST_F(ImageImport, CreationStateWindowAndViewfinderMask)
     EXPECT_EQ(ui->Button3->text(), "範囲確定");
     EXPECT_EQ(ui->Label1->text(), "明るさ調整");
     EXPECT_EQ(ui->Label2->text(), "円の中に彫る内容を収めてください");
-    EXPECT_FALSE(shown(ui->SpeedButton2));
+    EXPECT_TRUE(shown(ui->SpeedButton2));
+    EXPECT_EQ(ui->SpeedButton2->text(), "画像を開く");
     EXPECT_TRUE(shown(ui->Button3));
     EXPECT_TRUE(shown(ui->Panel3));
     EXPECT_EQ(ui->ScrollBar1->minimum(), 0);
@@ -345,21 +347,25 @@ TEST_F(ImageImport, APictureTooLargeOrUnreadableChangesNothing)
     import(save("wide.png", solid(1000, 500, Qt::gray)));
     Form_camera->close();
 
+    // A FIFO would hold the read until something writes into it.
+    const QString fifo = dir.filePath("pipe.png");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     struct Case {
         const char *file;
-        QByteArray bytes;
+        QString path;
         const char *message;
     };
     const Case cases[] = {
         // Only the header of a 20000 x 10000 picture: 200 megapixels.
-        {"huge.pgm", QByteArray("P5\n20000 10000\n255\n"), "画像が大きすぎて開けません（20000 × 10000 ピクセル）。"
-                                                          "1億ピクセル以下の画像を選んでください。"},
-        {"broken.png", QByteArray("not a picture at all"), "画像を読み込めませんでした（broken.png）"},
+        {"huge.pgm", write("huge.pgm", "P5\n20000 10000\n255\n"),
+         "画像が大きすぎて開けません（20000 × 10000 ピクセル）。1億ピクセル以下の画像を選んでください。"},
+        {"broken.png", write("broken.png", "not a picture at all"), "画像を読み込めませんでした（broken.png）"},
+        {"pipe.png", fifo, "画像を読み込めませんでした（pipe.png）: 通常のファイルではありません。"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         platform.messages.clear();
-        import(write(c.file, c.bytes));
+        import(c.path);
         ASSERT_EQ(platform.messages.size(), 1);
         EXPECT_TRUE(platform.messages[0].startsWith(QString::fromUtf8(c.message)))
             << platform.messages[0].toStdString();
@@ -414,4 +420,85 @@ TEST_F(ImageImport, ACropMadeBeforeTheDesignChangedSideKeepsTheNewSide)
     // the black half's edge 148 -> 166.
     EXPECT_EQ(design().BmpAry1(111, 140), 1);
     EXPECT_EQ(design().BmpAry1(200, 140), 0);
+}
+
+// The crop is what the viewfinder circle shows, whatever the window's size:
+// a picture of the view's size, black exactly inside the mask's circle
+// (centre (Round(W / 2), Round(H / 2)), radius the smaller), covers the
+// view at its top left and becomes, on a 250 raster, ink inside the circle
+// of diameter 190 about (125, 125) and nothing outside it.
+TEST_F(ImageImport, TheCropIsWhatLiesInsideTheCircleAtEveryWindowSize)
+{
+    struct Case {
+        QSize window, view;
+    };
+    const Case cases[] = {{{640, 480}, {640, 365}}, {{1280, 875}, {1280, 760}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.view.width());
+        import(std::nullopt); // cancelled: the window's own button opens a picture
+        ASSERT_TRUE(shown(Form_camera->ui->SpeedButton2));
+        Form_camera->resize(c.window);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Form_camera->ui->Image1->size() == c.view; }));
+
+        const int w = c.view.width(), h = c.view.height();
+        const int cx = int(std::lrint(w / 2.0)), cy = int(std::lrint(h / 2.0)), r = std::min(cx, cy);
+        QImage disc = solid(w, h, Qt::white);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+                    disc.setPixelColor(x, y, Qt::black);
+        platform.openAnswers.push_back(save("disc.png", disc));
+        click(Form_camera->ui->SpeedButton2);
+        expectPlacement({0, 0, float(w), float(h)});
+        EXPECT_EQ(cam->bmp2.size(), c.view) << "the mask is the view's";
+        const QImage shownView = Form_camera->ui->Image1->grab().toImage();
+        EXPECT_EQ(shownView.pixelColor(cx, cy), QColor(Qt::black));
+        EXPECT_LT(shownView.pixelColor(2, 2).red(), 60) << "outside the circle: the mask";
+
+        click(Form_camera->ui->Button3); // 範囲確定
+        click(Form_camera->ui->Button1); // ＯＫ
+        ASSERT_EQ(visible(), std::set<Window>{Window::Editor});
+        int wrong = 0;
+        for (int y = 0; y < 250; ++y)
+            for (int x = 0; x < 250; ++x) {
+                const double d = std::hypot(x + 0.5 - 125, y + 0.5 - 125);
+                if (d > 93 && d < 97)
+                    continue; // the circle's own edge, one or two pixels of rounding
+                if ((design().BmpAry1(x, y) == 1) != (d < 95) && ++wrong <= 5)
+                    ADD_FAILURE() << x << "," << y << (d < 95 ? " should be ink" : " should be empty");
+            }
+        EXPECT_EQ(wrong, 0);
+        Form2->close();
+        Form_camera->resize(640, 480);
+    }
+}
+
+// Every activation refits the picture at the top left, also in the
+// threshold phase, and also one that no window switch brought.
+TEST_F(ImageImport, EveryActivationRefitsThePicture)
+{
+    import(save("wide.png", solid(1000, 500, Qt::gray)));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form_camera));
+    expectPlacement({0, 0, 730, 365}); // the switch's activation is the only one
+    QWidget other;
+    const auto awayAndBack = [&] {
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        Form_camera->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form_camera));
+    };
+
+    CameraView *view = Form_camera->ui->Image1;
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseMove(view, QPoint(130, 90));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(130, 90));
+    expectPlacement({30, -10, 730, 365});
+    awayAndBack();
+    expectPlacement({0, 0, 730, 365});
+
+    click(Form_camera->ui->Button3); // the 250 x 250 square on the circle box
+    expectPlacement({138, 0, 365, 365});
+    awayAndBack();
+    expectPlacement({0, 0, 640, 640});
 }

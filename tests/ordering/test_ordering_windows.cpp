@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/Tform_assist.h"
 #include "editor/ui/TForm2.h"
+#include "imaging/ui/TForm_camera.h"
 #include "ordering/ui/TForm3.h"
 #include "ordering/ui/TForm_inzaiselect.h"
 #include "ordering/ui/WebView.h"
@@ -21,6 +22,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
@@ -456,6 +458,35 @@ TEST(TwoRuns, TheNextRunsCartListsTheOrderOfTheLast)
     EXPECT_TRUE(web.exists("Cookies")) << web.entryList().join(" ").toStdString();
     EXPECT_TRUE(web.exists("cache")) << web.entryList().join(" ").toStdString();
     EXPECT_FALSE(QDir(home.filePath("Downloads")).exists("web"));
+}
+
+// A close click held back while "彫刻申込" waits for the shop reaches the
+// editor after the switch hid it: it does nothing, nor does one that
+// reaches the hidden main window or import window.
+TEST_F(OrderingWindows, ACloseThatReachesAHiddenWindowDoesNothing)
+{
+    test::LocalShop shop;
+    ASSERT_TRUE(shop.start()) << shop.log.toStdString();
+    start(shop.host);
+    form_assist->ui->Button7->click(); // "5."
+    ASSERT_TRUE(visible(Window::Editor));
+    Form2->ui->Button58->click(); // "彫刻申込"
+    ASSERT_TRUE(visible(Window::WebPage)) << platform.messages.join("\n").toStdString();
+    ASSERT_FALSE(visible(Window::Editor));
+    const QString autosave = QDir(platform.downloadsDir()).filePath("velisto.png");
+    const bool autosaved = QFile::exists(autosave);
+    for (QWidget *hidden : {static_cast<QWidget *>(Form2), static_cast<QWidget *>(form_assist),
+                            static_cast<QWidget *>(Form_camera)}) {
+        SCOPED_TRACE(hidden->objectName().toStdString());
+        QCloseEvent close;
+        QApplication::sendEvent(hidden, &close);
+        EXPECT_FALSE(close.isAccepted());
+        EXPECT_TRUE(visible(Window::WebPage));
+        EXPECT_FALSE(visible(Window::Main));
+        EXPECT_FALSE(visible(Window::Editor));
+        EXPECT_FALSE(visible(Window::ImageImport));
+    }
+    EXPECT_EQ(QFile::exists(autosave), autosaved) << "the hidden main window's close saved nothing";
 }
 
 TEST_F(OrderingWindows, ShopErrorOnTheFragmentStaysInTheEditor)
