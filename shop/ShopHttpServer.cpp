@@ -14,6 +14,7 @@
 #include <brotli/encode.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -84,9 +85,11 @@ bool accepts(std::string_view acceptEncoding, std::string_view coding)
 struct WireReply {
     http::response<http::string_body> response;
     qint64 shopBodySize = 0;
+    QString cause; // of a failure, for the log
 };
 
-std::shared_ptr<WireReply> wireReply(ShopReply reply, std::string_view acceptEncoding)
+// A HEAD answer (`headOnly`) carries the head its GET would have, body left out.
+std::shared_ptr<WireReply> wireReply(ShopReply reply, std::string_view acceptEncoding, bool headOnly = false)
 {
     auto wire = std::make_shared<WireReply>();
     auto &res = wire->response;
@@ -96,6 +99,7 @@ std::shared_ptr<WireReply> wireReply(ShopReply reply, std::string_view acceptEnc
     for (const auto &[name, value] : reply.headers)
         res.insert(name.toStdString(), value.toStdString());
     wire->shopBodySize = reply.body.size();
+    wire->cause = reply.cause;
     // Text goes compressed to a client that takes it.
     std::optional<std::string> packed;
     if (reply.contentType.startsWith("text/") && !reply.body.isEmpty()) {
@@ -109,12 +113,39 @@ std::shared_ptr<WireReply> wireReply(ShopReply reply, std::string_view acceptEnc
     // read as a next request, and no idle connection waits for one.
     res.keep_alive(false);
     res.prepare_payload();
+    if (headOnly) {
+        const std::size_t length = res.body().size();
+        res.body().clear();
+        res.content_length(length);
+    }
     return wire;
 }
 
 ShopReply plainText(int status, const char *text)
 {
-    return {status, "text/plain; charset=utf-8", QByteArray(text) + '\n', {}};
+    return {status, "text/plain; charset=utf-8", QByteArray(text) + '\n', {}, {}};
+}
+
+// The transfer codings of a request (all its Transfer-Encoding fields),
+// lower case, in order.
+std::vector<std::string> transferCodings(const http::fields &fields)
+{
+    std::vector<std::string> codings;
+    const auto [from, to] = fields.equal_range(http::field::transfer_encoding);
+    for (auto it = from; it != to; ++it) {
+        const auto value = it->value();
+        for (const QByteArray &item : QByteArray(value.data(), qsizetype(value.size())).split(','))
+            codings.push_back(item.split(';').first().trimmed().toLower().toStdString());
+    }
+    return codings;
+}
+
+// Whether an accept error is a shortage of descriptors or memory, which
+// lasts until connections close.
+bool isShortage(const boost::system::error_code &ec)
+{
+    return ec == asio::error::no_descriptors || ec == boost::system::errc::too_many_files_open_in_system
+        || ec == asio::error::no_buffer_space || ec == asio::error::no_memory;
 }
 
 } // namespace
@@ -130,22 +161,33 @@ struct ShopHttpServer::Impl {
     asio::steady_timer acceptRetry{acceptStrand};
     asio::thread_pool renderThreads;
     asio::thread_pool storeThread{1};
+    asio::thread_pool cartThreads;
+    // Typeface requests waiting or being drawn.
+    std::atomic<int> rendering{0};
+    // Bytes of answers being written, not yet taken by their clients.
+    std::atomic<std::uint64_t> heldBytes{0};
+    // On the accept strand: whether accepting is held up by a shortage.
+    bool shortage = false;
 
     Impl(ShopService &s, HttpLimits l, LogLine lg)
-        : service(s), limits(l), log(std::move(lg)), renderThreads(std::size_t(std::max(1, l.renderThreads)))
+        : service(s), limits(l), log(std::move(lg)), renderThreads(std::size_t(std::max(1, l.renderThreads))),
+          cartThreads(std::size_t(std::max(1, l.cartThreads)))
     {
     }
 
     void accept();
+    void acceptLater();
     // One line per answered request: time, client, method, target as it came
     // (percent escapes and all), status, the shop's body size.
+    // A failed request's cause follows.
     void logRequest(const std::string &client, std::string_view method, std::string_view target, int status,
-                    qint64 bodySize) const
+                    qint64 bodySize, const QString &cause = {}) const
     {
         log(QDateTime::currentDateTimeUtc().toString(Qt::ISODate) + QLatin1Char(' ') + fromStd(client)
             + QLatin1Char(' ') + (method.empty() ? QStringLiteral("-") : fromStd(method)) + QLatin1Char(' ')
             + (target.empty() ? QStringLiteral("-") : fromStd(target)) + QLatin1Char(' ')
-            + QString::number(status) + QLatin1Char(' ') + QString::number(bodySize));
+            + QString::number(status) + QLatin1Char(' ') + QString::number(bodySize)
+            + (cause.isEmpty() ? QString() : QLatin1Char(' ') + cause));
     }
 };
 
@@ -178,6 +220,20 @@ private:
         target_ = std::string(req.target());
         if (std::size_t(std::distance(req.begin(), req.end())) > server_.limits.headerFields)
             return refuse(431, "request header too large");
+        // An HTTP/1.1 request names its host, once.
+        const std::size_t hosts = req.count(http::field::host);
+        if (hosts > 1 || (hosts == 0 && req.version() >= 11))
+            return refuse(400, "one Host field is needed");
+        // A body's length is either declared or chunked, the chunked coding
+        // last and once; the shop decodes no other coding.
+        if (req.count(http::field::transfer_encoding) > 0) {
+            const auto codings = transferCodings(req.base());
+            if (!parser_.chunked() || codings.empty() || codings.back() != "chunked"
+                || std::count(codings.begin(), codings.end(), "chunked") != 1)
+                return refuse(400, "the last transfer coding must be chunked");
+            if (codings.size() > 1)
+                return refuse(501, "only the chunked transfer coding is understood");
+        }
         if (parser_.is_done())
             return dispatch();
         if (beast::iequals(req[http::field::expect], "100-continue")) {
@@ -244,26 +300,79 @@ private:
         r.body = QByteArray::fromStdString(req.body());
         req.body().clear();
         const std::string acceptEncoding(req[http::field::accept_encoding]);
+        const bool head = req.method() == http::verb::head;
 
         const ShopLane lane = laneOf(r);
         if (lane == ShopLane::Quick)
-            return answer(wireReply(handle(r), acceptEncoding), false);
-        auto work = [self = shared_from_this(), r = std::move(r), acceptEncoding] {
-            auto wire = wireReply(self->handle(r), acceptEncoding);
-            asio::post(self->stream_.get_executor(), [self, wire = std::move(wire)] { self->answer(wire, false); });
+            return answer(wireReply(handle(r), acceptEncoding, head), false);
+        if (lane == ShopLane::Typeface) {
+            if (server_.rendering.fetch_add(1) >= server_.limits.renderQueue) {
+                --server_.rendering;
+                return answer(busy(QStringLiteral("混み合っています。しばらくしてからもう一度お試しください。")), false);
+            }
+        }
+        auto work = [self = shared_from_this(), r = std::move(r), acceptEncoding, head, lane] {
+            std::shared_ptr<WireReply> wire;
+            // A client that has gone gets no picture drawn.
+            if (!(lane == ShopLane::Typeface && self->gone_))
+                wire = wireReply(self->handle(r), acceptEncoding, head);
+            if (lane == ShopLane::Typeface)
+                --self->server_.rendering;
+            asio::post(self->stream_.get_executor(), [self, wire = std::move(wire)] {
+                if (!wire)
+                    return self->dropGone();
+                self->answer(wire, false);
+            });
         };
+        // While the request waits for its lane, the connection is watched:
+        // its end means the client has gone.
+        stream_.expires_never();
+        watchPeer();
         if (lane == ShopLane::Typeface)
             asio::post(server_.renderThreads, std::move(work));
+        else if (lane == ShopLane::Cart)
+            asio::post(server_.cartThreads, std::move(work));
         else
             asio::post(server_.storeThread, std::move(work));
+    }
+
+    // Reads (and drops) what the client sends after its request, until the
+    // connection ends or is closed.
+    void watchPeer()
+    {
+        watch_.resize(512);
+        stream_.async_read_some(asio::buffer(watch_), [self = shared_from_this()](boost::system::error_code ec,
+                                                                                  std::size_t) {
+            if (ec) {
+                self->gone_ = true;
+                return;
+            }
+            self->watchPeer();
+        });
+    }
+
+    void dropGone()
+    {
+        server_.logRequest(client_, method_, target_, 499, 0, QStringLiteral("the client went away before its answer"));
+        close();
+    }
+
+    std::shared_ptr<WireReply> busy(const QString &text) const
+    {
+        ShopReply reply{503, "text/plain; charset=utf-8", text.toUtf8() + '\n', {}, {}};
+        reply.headers.append(
+            qMakePair(QByteArray("Retry-After"), QByteArray::number(server_.limits.retryAfterSeconds)));
+        return wireReply(reply, {});
     }
 
     ShopReply handle(const ShopRequest &r) const
     {
         try {
             return server_.service.handle(r);
-        } catch (const std::exception &) {
-            return plainText(500, "the request could not be answered");
+        } catch (const std::exception &e) {
+            ShopReply failed = plainText(500, "the request could not be answered");
+            failed.cause = QString::fromLocal8Bit(e.what());
+            return failed;
         }
     }
 
@@ -273,16 +382,36 @@ private:
         answer(wireReply(plainText(status, text), {}), true);
     }
 
-    void answer(std::shared_ptr<WireReply> wire, bool linger)
+    void answer(std::shared_ptr<WireReply> wire, bool linger, const QString &cause = {})
     {
-        server_.logRequest(client_, method_, target_, int(wire->response.result_int()), wire->shopBodySize);
+        // What waits for slow clients is bounded: past the bound the answer
+        // gives way to a short refusal.
+        const std::uint64_t bytes = wire->response.body().size();
+        if (server_.heldBytes.fetch_add(bytes) + bytes > server_.limits.heldReplyBytes) {
+            server_.heldBytes -= bytes;
+            if (wire->response.result_int() != 503)
+                return answer(busy(QStringLiteral("混み合っています。しばらくしてからもう一度お試しください。")), linger,
+                              QStringLiteral("answers held for clients past %1 bytes").arg(server_.limits.heldReplyBytes));
+            held_ = 0;
+        } else {
+            held_ = bytes;
+        }
+        server_.logRequest(client_, method_, target_, int(wire->response.result_int()), wire->shopBodySize,
+                           cause.isEmpty() ? wire->cause : cause);
         stream_.expires_after(server_.limits.replyDeadline);
         http::async_write(stream_, wire->response,
                           [self = shared_from_this(), wire, linger](boost::system::error_code ec, std::size_t) {
+                              self->release();
                               if (ec || !linger)
                                   return self->close();
                               self->lingerOn();
                           });
+    }
+
+    void release()
+    {
+        server_.heldBytes -= held_;
+        held_ = 0;
     }
 
     void lingerOn()
@@ -317,8 +446,10 @@ private:
     beast::flat_buffer buffer_;
     http::request_parser<http::string_body> parser_;
     std::string client_, method_, target_;
-    std::vector<char> drain_;
+    std::vector<char> drain_, watch_;
     std::uint64_t drained_ = 0;
+    std::uint64_t held_ = 0;        // of the server's held bytes, this answer's
+    std::atomic<bool> gone_{false}; // the client ended the connection before its answer
 };
 
 } // namespace
@@ -329,16 +460,30 @@ void ShopHttpServer::Impl::accept()
         if (ec == asio::error::operation_aborted)
             return;
         if (ec) {
-            // Out of descriptors, say: try again shortly rather than spin.
-            acceptRetry.expires_after(std::chrono::milliseconds(50));
-            acceptRetry.async_wait([this](boost::system::error_code e) {
-                if (!e)
-                    accept();
-            });
-            return;
+            // Out of descriptors, say: said once, then tried again shortly
+            // (never in a spin) until connections have closed.
+            if (isShortage(ec) && !shortage) {
+                shortage = true;
+                log(QStringLiteral("velisto-shop: cannot accept connections: %1; waiting for open ones to close")
+                        .arg(QString::fromStdString(ec.message())));
+            }
+            return acceptLater();
+        }
+        if (shortage) {
+            shortage = false;
+            log(QStringLiteral("velisto-shop: accepting connections again"));
         }
         std::make_shared<Session>(std::move(socket), *this)->start();
         accept();
+    });
+}
+
+void ShopHttpServer::Impl::acceptLater()
+{
+    acceptRetry.expires_after(std::chrono::milliseconds(50));
+    acceptRetry.async_wait([this](boost::system::error_code e) {
+        if (!e)
+            accept();
     });
 }
 
@@ -351,9 +496,10 @@ ShopHttpServer::~ShopHttpServer()
 {
     d->renderThreads.join();
     d->storeThread.join();
+    d->cartThreads.join();
 }
 
-quint16 ShopHttpServer::listen(quint16 port)
+quint16 ShopHttpServer::listen(quint16 port, QString *failure)
 {
     boost::system::error_code ec;
     const tcp::endpoint at(asio::ip::make_address_v4("127.0.0.1"), port);
@@ -364,10 +510,15 @@ quint16 ShopHttpServer::listen(quint16 port)
         d->acceptor.bind(at, ec);
     if (!ec)
         d->acceptor.listen(d->limits.listenBacklog, ec);
-    if (ec)
+    tcp::endpoint bound;
+    if (!ec)
+        bound = d->acceptor.local_endpoint(ec);
+    if (ec) {
+        if (failure)
+            *failure = QString::fromStdString(ec.message());
         return 0;
-    const auto bound = d->acceptor.local_endpoint(ec);
-    return ec ? 0 : bound.port();
+    }
+    return bound.port();
 }
 
 void ShopHttpServer::run()
