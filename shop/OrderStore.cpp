@@ -40,10 +40,18 @@ bool fail(QString *failure, const QString &what, const QString &why)
     return false;
 }
 
+// The reason of a file's failed operation: the system's error, read right
+// after the failure (Qt's own text is at times only "Unknown error").
+QString fileError(const QFileDevice &file, int savedErrno)
+{
+    return savedErrno != 0 ? errnoText(savedErrno) : file.errorString();
+}
+
 bool syncFile(QFileDevice &file, QString *failure = nullptr)
 {
+    errno = 0;
     if (!file.flush())
-        return fail(failure, QStringLiteral("cannot write %1").arg(file.fileName()), file.errorString());
+        return fail(failure, QStringLiteral("cannot write %1").arg(file.fileName()), fileError(file, errno));
     if (::fsync(file.handle()) != 0)
         return fail(failure, QStringLiteral("cannot sync %1").arg(file.fileName()), errnoText(errno));
     return true;
@@ -174,11 +182,14 @@ bool OrderStore::appendIndexLine(const QByteArray &line, QString *failure)
     if (!index.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return fail(failure, QStringLiteral("cannot open %1").arg(indexPath()), index.errorString());
     const qint64 oldSize = index.size();
+    errno = 0;
     const qint64 written = index.write(line);
+    const int code = errno;
     bool ok = written == line.size();
     if (!ok)
         fail(failure, QStringLiteral("cannot write %1").arg(indexPath()),
-             written < 0 ? index.errorString() : QStringLiteral("%1 of %2 bytes written").arg(written).arg(line.size()));
+             code != 0 || written < 0 ? fileError(index, code)
+                                      : QStringLiteral("%1 of %2 bytes written").arg(written).arg(line.size()));
     ok = ok && syncFile(index, failure) && (!created || syncFolder(dir_, failure));
     if (ok)
         return true;
@@ -216,9 +227,10 @@ std::optional<StoredOrder> OrderStore::add(const QImage &design, StoredOrder ord
     // The picture first: it replaces its name only once all of it is synced.
     const QString picture = imagePath(order.number);
     QSaveFile file(picture);
+    errno = 0;
     const bool written = file.open(QIODevice::WriteOnly) && file.write(png) == png.size();
     if (!written)
-        fail(failure, QStringLiteral("cannot write %1").arg(picture), file.errorString());
+        fail(failure, QStringLiteral("cannot write %1").arg(picture), fileError(file, errno));
     if (!written || !syncFile(file, failure)) {
         file.cancelWriting();
         return std::nullopt;

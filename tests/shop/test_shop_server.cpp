@@ -284,4 +284,90 @@ TEST_F(ShopProcess, TextAnswersAreCompressedForClientsThatTakeIt)
     }
 }
 
+// The request's framing as HTTP/1.1 asks: one Host field (HTTP/1.1 needs
+// it), a body either of a declared length or chunked with the chunked coding
+// last and once (a coding the shop cannot undo is 501), and a HEAD answer
+// with its GET's head and no body.
+TEST_F(ShopProcess, RequestFramingIsCheckedAndHeadCarriesNoBody)
+{
+    const quint16 port = quint16(host.section(QLatin1Char(':'), 1).toUInt());
+    const QByteArray list = "GET /upload/inzai2.php HTTP/1.";
+    struct Case {
+        const char *name;
+        QByteArray request;
+        int status;
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 without Host", list + "1\r\n\r\n", 400},
+        {"two Host fields", list + "1\r\nHost: 127.0.0.1\r\nHost: example.jp\r\n\r\n", 400},
+        {"HTTP/1.0 without Host", list + "0\r\n\r\n", 200},
+        {"a coding that is not chunked",
+         "POST /upload/strtoimg2.php HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: gzip\r\n\r\nsize=12", 400},
+        {"chunked, then another coding",
+         "POST /upload/strtoimg2.php HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked, gzip\r\n\r\n0\r\n\r\n",
+         400},
+        {"chunked twice",
+         "POST /upload/strtoimg2.php HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n"
+         "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+         400},
+        {"a coding under the chunked one",
+         "POST /upload/strtoimg2.php HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n",
+         501},
+        {"chunked alone",
+         "GET /upload/inzai2.php HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 200},
+    };
+    for (const Case &c : cases) {
+        const velisto::test::RawReply r = velisto::test::rawExchange(port, c.request);
+        EXPECT_EQ(r.status(), c.status) << c.name << ": " << r.bytes.left(200).constData();
+    }
+
+    // HEAD: the GET's status and Content-Length, nothing after the head.
+    const QByteArray picture = "/syotaiimage2.php?sei=%E5%B1%B1&mei=&muki=tate&syotai=t&size=210";
+    for (const QByteArray &target : {QByteArray("/upload/inzai2.php"), picture}) {
+        const velisto::test::RawReply get =
+            velisto::test::rawExchange(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        const velisto::test::RawReply head =
+            velisto::test::rawExchange(port, "HEAD " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        ASSERT_EQ(get.status(), 200) << target.constData();
+        ASSERT_EQ(head.status(), 200) << target.constData();
+        const qsizetype getBody = get.bytes.size() - (get.bytes.indexOf("\r\n\r\n") + 4);
+        EXPECT_TRUE(head.bytes.endsWith("\r\n\r\n")) << target.constData() << ": " << head.bytes.size() << " bytes";
+        EXPECT_TRUE(head.bytes.toLower().contains("content-length: " + QByteArray::number(getBody) + "\r\n"))
+            << head.bytes.constData();
+    }
+    const velisto::test::RawReply headOrder =
+        velisto::test::rawExchange(port, "HEAD /upload/strtoimg2.php HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(headOrder.status(), 405);
+    EXPECT_TRUE(headOrder.bytes.endsWith("\r\n\r\n"));
+}
+
+// A typeface request the service cannot draw is refused with 400 and a
+// reason in Japanese saying what the service takes.
+TEST_F(ShopProcess, TypefaceRefusalsSayInJapaneseWhatTheServiceTakes)
+{
+    struct Case {
+        const char *query;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"sei=%E5%B1%B1%E7%94%B0%E8%8A%B1%E5%AD%90%E6%A7%98&mei=&muki=tate&syotai=t&size=210", "姓は4文字までです"},
+        {"sei=Tanaka&mei=&muki=tate&syotai=t&size=210", "姓は4文字までです"},
+        {"sei=&mei=%E5%A4%AA&muki=tate&syotai=t&size=210", "姓を入力してください"},
+        {"sei=%E5%B1%B1&mei=%E4%B8%80%E4%BA%8C%E4%B8%89%E5%9B%9B%E4%BA%94&muki=tate&syotai=t&size=210",
+         "名は4文字までです"},
+        {"sei=%E5%B1%B1&mei=&muki=yoko&syotai=t&size=210", "字の向き（muki）は tate、migi、hidari のいずれかです"},
+        {"sei=%E5%B1%B1&mei=&muki=tate&syotai=q&size=210", "書体（syotai）は t、i、ko、r、ka、g のいずれかです"},
+        {"sei=%E5%B1%B1&mei=&muki=tate&syotai=t&size=250",
+         "サイズ（size）は 180、200、210、240、270、300、330、360、420、480 のいずれかです"},
+        {"sei=%FF%FE&mei=&muki=tate&syotai=t&size=210", "UTF-8"},
+    };
+    for (const Case &c : cases) {
+        const HttpResult r = client.get(QUrl::fromEncoded(typefaceBaseUrl(host).toLatin1() + "syotaiimage2.php?" + c.query), {});
+        EXPECT_EQ(r.status, 400) << c.query;
+        EXPECT_TRUE(r.body.isValidUtf8()) << c.query;
+        EXPECT_TRUE(QString::fromUtf8(r.body).contains(QString::fromUtf8(c.reason))) << c.query << ": " << r.body.constData();
+    }
+}
+
 } // namespace
+
