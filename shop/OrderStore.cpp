@@ -10,6 +10,7 @@
 #include <limits>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -134,9 +135,15 @@ bool OrderStore::openIndex()
     // index line never made it to disk keeps its number taken.
     // Any name of digits counts, whatever follows them ("12.png",
     // "12.png.tmp"): a number once given to a picture is never given again.
-    const QStringList pictures = QDir(imageFolder()).entryList(QDir::Files | QDir::Hidden);
-    for (const QString &name : pictures)
-        lastNumber_ = std::max(lastNumber_, leadingNumber(QFile::encodeName(name)));
+    // The names are read as the bytes they are (a name that is no text in
+    // the locale counts too).
+    if (DIR *folder = ::opendir(QFile::encodeName(imageFolder()).constData())) {
+        while (const dirent *entry = ::readdir(folder))
+            lastNumber_ = std::max(lastNumber_, leadingNumber(QByteArray(entry->d_name)));
+        ::closedir(folder);
+    } else {
+        return fail(&openError_, QStringLiteral("cannot read %1").arg(imageFolder()), errnoText(errno));
+    }
 
     QFile index(indexPath());
     if (!index.exists())

@@ -218,6 +218,7 @@ private:
         const auto &req = parser_.get();
         method_ = std::string(req.method_string());
         target_ = std::string(req.target());
+        head_ = req.method() == http::verb::head;
         if (std::size_t(std::distance(req.begin(), req.end())) > server_.limits.headerFields)
             return refuse(431, "request header too large");
         // An HTTP/1.1 request names its host, once.
@@ -262,6 +263,12 @@ private:
 
     void failed(boost::system::error_code ec)
     {
+        // A request the parser refused is still a HEAD when its request line
+        // (parsed, or still in the buffer) says so: its refusal carries no
+        // body either.
+        const auto seen = buffer_.cdata();
+        head_ = head_ || parser_.get().method() == http::verb::head
+            || std::string_view(static_cast<const char *>(seen.data()), seen.size()).substr(0, 5) == "HEAD ";
         if (ec == http::error::header_limit)
             return refuse(431, "request header too large");
         if (ec == http::error::body_limit)
@@ -300,7 +307,7 @@ private:
         r.body = QByteArray::fromStdString(req.body());
         req.body().clear();
         const std::string acceptEncoding(req[http::field::accept_encoding]);
-        const bool head = req.method() == http::verb::head;
+        const bool head = head_;
 
         const ShopLane lane = laneOf(r);
         if (lane == ShopLane::Quick)
@@ -362,7 +369,7 @@ private:
         ShopReply reply{503, "text/plain; charset=utf-8", text.toUtf8() + '\n', {}, {}};
         reply.headers.append(
             qMakePair(QByteArray("Retry-After"), QByteArray::number(server_.limits.retryAfterSeconds)));
-        return wireReply(reply, {});
+        return wireReply(reply, {}, head_);
     }
 
     ShopReply handle(const ShopRequest &r) const
@@ -379,7 +386,7 @@ private:
     // A refusal the server gives itself, before the request was read whole.
     void refuse(int status, const char *text)
     {
-        answer(wireReply(plainText(status, text), {}), true);
+        answer(wireReply(plainText(status, text), {}, head_), true);
     }
 
     void answer(std::shared_ptr<WireReply> wire, bool linger, const QString &cause = {})
@@ -449,6 +456,7 @@ private:
     std::vector<char> drain_, watch_;
     std::uint64_t drained_ = 0;
     std::uint64_t held_ = 0;        // of the server's held bytes, this answer's
+    bool head_ = false;             // a HEAD request: answers carry no body
     std::atomic<bool> gone_{false}; // the client ended the connection before its answer
 };
 

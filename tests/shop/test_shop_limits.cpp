@@ -9,7 +9,9 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
@@ -519,6 +521,11 @@ TEST_F(ShopLimits, CartPageIsBoundedAndShowsEachOrderAsItPrints)
                                          velisto::test::squareOrderForm(noisyDesign(i)), {});
         ASSERT_TRUE(r.isSuccess()) << r.body.constData();
     }
+    // The orders' own pictures, as base64, would make a page past the bound.
+    qint64 pictureBytes = 0;
+    for (const QFileInfo &f : QDir(own.dataDir.path() + QStringLiteral("/orders")).entryInfoList(QDir::Files))
+        pictureBytes += f.size();
+    ASSERT_GT(pictureBytes * 4 / 3, 1 << 20);
     const QUrl cartUrl(shopUrl(own.host, QStringLiteral("acart/setcook.cgi")));
     const HttpResult cart = client.get(cartUrl, {});
     ASSERT_TRUE(cart.isSuccess());
