@@ -335,10 +335,18 @@ TEST_F(ShopProcess, RequestFramingIsCheckedAndHeadCarriesNoBody)
         EXPECT_TRUE(head.bytes.toLower().contains("content-length: " + QByteArray::number(getBody) + "\r\n"))
             << head.bytes.constData();
     }
-    const velisto::test::RawReply headOrder =
-        velisto::test::rawExchange(port, "HEAD /upload/strtoimg2.php HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    EXPECT_EQ(headOrder.status(), 405);
-    EXPECT_TRUE(headOrder.bytes.endsWith("\r\n\r\n"));
+    // Refused, a HEAD gets its refusal's head alone too.
+    struct Refused {
+        QByteArray request;
+        int status;
+    };
+    for (const Refused &c : {Refused{"HEAD /upload/strtoimg2.php HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 405},
+                             Refused{"HEAD /upload/inzai2.php HTTP/1.1\r\n\r\n", 400},
+                             Refused{"HEAD /upload/inzai2.php HTTP/1.1\r\nHost: 127.0.0.1\nX: y\r\n\r\n", 400}}) {
+        const velisto::test::RawReply r = velisto::test::rawExchange(port, c.request);
+        EXPECT_EQ(r.status(), c.status) << c.request.constData();
+        EXPECT_TRUE(r.bytes.endsWith("\r\n\r\n")) << r.bytes.constData();
+    }
 }
 
 // A typeface request the service cannot draw is refused with 400 and a
