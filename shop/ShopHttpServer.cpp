@@ -267,8 +267,10 @@ private:
         // (parsed, or still in the buffer) says so: its refusal carries no
         // body either.
         const auto seen = buffer_.cdata();
-        head_ = head_ || parser_.get().method() == http::verb::head
-            || std::string_view(static_cast<const char *>(seen.data()), seen.size()).substr(0, 5) == "HEAD ";
+        if (!parser_.get().method_string().empty())
+            head_ = parser_.get().method() == http::verb::head;
+        else
+            head_ = std::string_view(static_cast<const char *>(seen.data()), seen.size()).substr(0, 5) == "HEAD ";
         if (ec == http::error::header_limit)
             return refuse(431, "request header too large");
         if (ec == http::error::body_limit)

@@ -72,9 +72,9 @@ QByteArray fields(int count, int valueBytes)
 }
 
 // The request line and the header fields together are bounded at 64 KB and
-// 100 fields, and a malformed length is refused: each at once, on reading
-// the header, never after a time-out.
-TEST_F(ShopLimits, HeaderBoundsAndMalformedLengthsAreRefusedAtOnce)
+// 100 fields, and a malformed length or framing is refused: each at once, on
+// reading the header, never after a time-out.
+TEST_F(ShopLimits, HeaderBoundsAndMalformedFramingAreRefusedAtOnce)
 {
     const QByteArray get = "GET /upload/inzai2.php HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     const QByteArray post = "POST /upload/strtoimg2.php HTTP/1.1\r\nHost: 127.0.0.1\r\n";
@@ -93,6 +93,17 @@ TEST_F(ShopLimits, HeaderBoundsAndMalformedLengthsAreRefusedAtOnce)
         {"Content-Length not a number", post + "Content-Length: 12a\r\n\r\nsize=ka24", 400},
         {"two different Content-Lengths", post + "Content-Length: 3\r\nContent-Length: 4\r\n\r\nabcd", 400},
         {"no request line", "hello\r\n\r\n", 400},
+        // One Host field, needed by HTTP/1.1; a body of a declared length or
+        // chunked, the chunked coding last and once; a coding under it is
+        // one the shop cannot undo.
+        {"HTTP/1.1 without Host", "GET /upload/inzai2.php HTTP/1.1\r\n\r\n", 400},
+        {"two Host fields", get + "Host: example.jp\r\n\r\n", 400},
+        {"HTTP/1.0 without Host", "GET /upload/inzai2.php HTTP/1.0\r\n\r\n", 200},
+        {"a coding that is not chunked", post + "Transfer-Encoding: gzip\r\n\r\nsize=12", 400},
+        {"chunked, then another coding", post + "Transfer-Encoding: chunked, gzip\r\n\r\n0\r\n\r\n", 400},
+        {"chunked twice", post + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
+        {"a coding under the chunked one", post + "Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n", 501},
+        {"chunked alone", get + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 200},
     };
     for (const Case &c : cases) {
         const RawReply r = rawExchange(port, c.request);

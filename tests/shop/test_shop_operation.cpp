@@ -59,24 +59,7 @@ qsizetype countLogLines(const velisto::test::LocalShop &shop, const QByteArray &
     return n;
 }
 
-struct Posted {
-    int status = 0;
-    qint64 number = 0; // the confirmed order number, 0 without one
-    QByteArray body;
-};
-
-Posted postOrder(const QString &host)
-{
-    BlockingHttpClient client;
-    const HttpResult r = client.post(QUrl(shopUrl(host, QStringLiteral("upload/strtoimg2.php"))),
-                                     "application/x-www-form-urlencoded",
-                                     velisto::test::squareOrderForm(velisto::test::composedSquare()), {});
-    Posted p{r.status, 0, r.body};
-    const auto m = QRegularExpression(QStringLiteral("注文番号: (\\d+)")).match(QString::fromUtf8(r.body));
-    if (r.isSuccess() && m.hasMatch())
-        p.number = m.captured(1).toLongLong();
-    return p;
-}
+using velisto::test::postSquareOrder;
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -109,7 +92,7 @@ TEST(ShopOperation, ServesPicturesAndOrdersWithoutADisplay)
     EXPECT_EQ(img.image.size(), QSize(280, 280));
     EXPECT_GT(velisto::test::judgeTypefacePicture(img.image, 240, false).greenPixels, 0);
 
-    const Posted posted = postOrder(shop.host);
+    const velisto::test::PostedOrder posted = postSquareOrder(shop.host);
     EXPECT_EQ(posted.number, 1) << posted.body.constData();
 }
 
@@ -144,7 +127,7 @@ TEST(ShopOperation, OrderNumbersNeverWrapNorRepeat)
         for (int run = 0; run < 2; ++run) { // the second after a restart
             velisto::test::LocalShop shop;
             ASSERT_TRUE(shop.start(dataDir)) << shop.log.constData();
-            const Posted posted = postOrder(shop.host);
+            const velisto::test::PostedOrder posted = postSquareOrder(shop.host);
             if (c.expected > 0) {
                 EXPECT_EQ(posted.number, c.expected + run) << posted.body.constData();
                 continue;
@@ -169,7 +152,7 @@ TEST(ShopOperation, FailuresNameTheirCause)
         // Smaller than any order picture.
         const rlimit limit{100, RLIM_INFINITY};
         ASSERT_EQ(::prlimit(pid_t(shop.process.processId()), RLIMIT_FSIZE, &limit, nullptr), 0);
-        EXPECT_EQ(postOrder(shop.host).status, 500);
+        EXPECT_EQ(postSquareOrder(shop.host).status, 500);
         EXPECT_TRUE(waitForLogLine(shop, [](const QByteArray &line) {
             return line.contains("POST /upload/strtoimg2.php 500") && line.contains("File too large");
         })) << shop.log.constData();

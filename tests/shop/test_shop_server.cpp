@@ -284,43 +284,11 @@ TEST_F(ShopProcess, TextAnswersAreCompressedForClientsThatTakeIt)
     }
 }
 
-// The request's framing as HTTP/1.1 asks: one Host field (HTTP/1.1 needs
-// it), a body either of a declared length or chunked with the chunked coding
-// last and once (a coding the shop cannot undo is 501), and a HEAD answer
-// with its GET's head and no body.
-TEST_F(ShopProcess, RequestFramingIsCheckedAndHeadCarriesNoBody)
+// A HEAD answer carries its GET's head (status and Content-Length) and no
+// body, refusals too.
+TEST_F(ShopProcess, HeadCarriesTheHeadOfItsGetAlone)
 {
     const quint16 port = quint16(host.section(QLatin1Char(':'), 1).toUInt());
-    const QByteArray list = "GET /upload/inzai2.php HTTP/1.";
-    struct Case {
-        const char *name;
-        QByteArray request;
-        int status;
-    };
-    const Case cases[] = {
-        {"HTTP/1.1 without Host", list + "1\r\n\r\n", 400},
-        {"two Host fields", list + "1\r\nHost: 127.0.0.1\r\nHost: example.jp\r\n\r\n", 400},
-        {"HTTP/1.0 without Host", list + "0\r\n\r\n", 200},
-        {"a coding that is not chunked",
-         "POST /upload/strtoimg2.php HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: gzip\r\n\r\nsize=12", 400},
-        {"chunked, then another coding",
-         "POST /upload/strtoimg2.php HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked, gzip\r\n\r\n0\r\n\r\n",
-         400},
-        {"chunked twice",
-         "POST /upload/strtoimg2.php HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n"
-         "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
-         400},
-        {"a coding under the chunked one",
-         "POST /upload/strtoimg2.php HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n",
-         501},
-        {"chunked alone",
-         "GET /upload/inzai2.php HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 200},
-    };
-    for (const Case &c : cases) {
-        const velisto::test::RawReply r = velisto::test::rawExchange(port, c.request);
-        EXPECT_EQ(r.status(), c.status) << c.name << ": " << r.bytes.left(200).constData();
-    }
-
     // HEAD: the GET's status and Content-Length, nothing after the head.
     const QByteArray picture = "/syotaiimage2.php?sei=%E5%B1%B1&mei=&muki=tate&syotai=t&size=210";
     for (const QByteArray &target : {QByteArray("/upload/inzai2.php"), picture}) {
