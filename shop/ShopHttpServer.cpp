@@ -15,6 +15,8 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <cerrno>
+#include <system_error>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -140,13 +142,11 @@ std::vector<std::string> transferCodings(const http::fields &fields)
     return codings;
 }
 
-// Whether an accept error is a shortage of descriptors or memory, which
-// lasts until connections close.
-bool isShortage(const boost::system::error_code &ec)
-{
-    return ec == asio::error::no_descriptors || ec == boost::system::errc::too_many_files_open_in_system
-        || ec == asio::error::no_buffer_space || ec == asio::error::no_memory;
-}
+// Whether an accept error (a system error number) is a shortage of
+// descriptors or memory, which lasts until connections close.
+bool isShortage(int code) { return code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM; }
+
+QString systemText(int code) { return QString::fromStdString(std::generic_category().message(code)); }
 
 } // namespace
 
@@ -470,12 +470,14 @@ void ShopHttpServer::Impl::accept()
         if (ec == asio::error::operation_aborted)
             return;
         if (ec) {
+            // An accept fails with the system's error numbers.
+            const int code = ec.value();
             // Out of descriptors, say: said once, then tried again shortly
             // (never in a spin) until connections have closed.
-            if (isShortage(ec) && !shortage) {
+            if (isShortage(code) && !shortage) {
                 shortage = true;
                 log(QStringLiteral("velisto-shop: cannot accept connections: %1; waiting for open ones to close")
-                        .arg(QString::fromStdString(ec.message())));
+                        .arg(systemText(code)));
             }
             return acceptLater();
         }
@@ -525,7 +527,7 @@ quint16 ShopHttpServer::listen(quint16 port, QString *failure)
         bound = d->acceptor.local_endpoint(ec);
     if (ec) {
         if (failure)
-            *failure = QString::fromStdString(ec.message());
+            *failure = systemText(ec.value()); // bind and listen fail with the system's errors
         return 0;
     }
     return bound.port();

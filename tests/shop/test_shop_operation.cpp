@@ -178,6 +178,11 @@ TEST(ShopOperation, FailuresNameTheirCause)
 // are free again, saying that too.
 TEST(ShopOperation, RunningOutOfDescriptorsIsLoggedOnceAndServingGoesOn)
 {
+#ifdef VELISTO_SANITIZED
+    // UBSan's type check reads memory through a pipe of its own: a process
+    // without a free descriptor fails that check whatever it runs.
+    GTEST_SKIP() << "a sanitized server cannot run out of descriptors";
+#endif
     velisto::test::LocalShop shop;
     ASSERT_TRUE(shop.start()) << shop.log.constData();
     const quint16 port = quint16(shop.host.section(QLatin1Char(':'), 1).toUInt());
