@@ -5,6 +5,12 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -23,25 +29,62 @@ QString field(const QString &s)
     return t;
 }
 
-bool syncFile(QFileDevice &file) { return file.flush() && ::fsync(file.handle()) == 0; }
+constexpr OrderNumber kLastNumber = std::numeric_limits<OrderNumber>::max();
+
+QString errnoText(int code) { return QString::fromStdString(std::generic_category().message(code)); }
+
+// Sets the failure (when asked for) to what failed and the system's reason.
+bool fail(QString *failure, const QString &what, const QString &why)
+{
+    if (failure)
+        *failure = what + QStringLiteral(": ") + why;
+    return false;
+}
+
+// The reason of a file's failed operation: the system's error, read right
+// after the failure (Qt's own text is at times only "Unknown error").
+QString fileError(const QFileDevice &file, int savedErrno)
+{
+    return savedErrno != 0 ? errnoText(savedErrno) : file.errorString();
+}
+
+bool syncFile(QFileDevice &file, QString *failure = nullptr)
+{
+    errno = 0;
+    if (!file.flush())
+        return fail(failure, QStringLiteral("cannot write %1").arg(file.fileName()), fileError(file, errno));
+    if (::fsync(file.handle()) != 0)
+        return fail(failure, QStringLiteral("cannot sync %1").arg(file.fileName()), errnoText(errno));
+    return true;
+}
 
 // A new or renamed name in a folder lasts a crash only once the folder is synced.
-bool syncFolder(const QString &path)
+bool syncFolder(const QString &path, QString *failure = nullptr)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return fail(failure, QStringLiteral("cannot open %1").arg(path), errnoText(errno));
     const bool ok = ::fsync(fd) == 0;
+    const int code = errno;
     ::close(fd);
-    return ok;
+    return ok || fail(failure, QStringLiteral("cannot sync %1").arg(path), errnoText(code));
 }
 
-// The order number a line starts with, or 0.
-int leadingNumber(const QByteArray &line)
+// The order number a text starts with: its leading decimal digits, the last
+// number when they name a larger one (such a number counts as taken, so the
+// store never numbers past it by wrapping), 0 when there are none.
+OrderNumber leadingNumber(const QByteArray &text)
 {
-    bool ok = false;
-    const int n = line.left(line.indexOf('\t')).trimmed().toInt(&ok);
-    return ok && n > 0 ? n : 0;
+    OrderNumber n = 0;
+    for (const char c : text.trimmed()) {
+        if (c < '0' || c > '9')
+            break;
+        const int digit = c - '0';
+        if (n > (kLastNumber - digit) / 10)
+            return kLastNumber;
+        n = n * 10 + digit;
+    }
+    return n;
 }
 
 std::optional<StoredOrder> orderOfLine(const QByteArray &line)
@@ -51,8 +94,8 @@ std::optional<StoredOrder> orderOfLine(const QByteArray &line)
         return std::nullopt;
     StoredOrder o;
     bool ok = false;
-    o.number = f[0].toInt(&ok);
-    if (!ok)
+    o.number = f[0].toLongLong(&ok);
+    if (!ok || o.number <= 0)
         return std::nullopt;
     o.cart = f[1];
     o.material = f[2];
@@ -67,14 +110,21 @@ std::optional<StoredOrder> orderOfLine(const QByteArray &line)
 
 OrderStore::OrderStore(const QString &dataDir) : dir_(QDir(dataDir).absolutePath())
 {
-    ready_ = QDir().mkpath(imageFolder()) && openIndex();
+    std::error_code ec;
+    std::filesystem::create_directories(QFile::encodeName(imageFolder()).toStdString(), ec);
+    if (ec)
+        openError_ = QStringLiteral("cannot create %1: %2").arg(imageFolder(), QString::fromStdString(ec.message()));
+    else if (!QFileInfo(imageFolder()).isDir())
+        openError_ = QStringLiteral("cannot create %1: %2").arg(imageFolder(), errnoText(ENOTDIR));
+    else
+        ready_ = openIndex();
 }
 
 QString OrderStore::indexPath() const { return dir_ + QLatin1Char('/') + QLatin1String(kIndexName); }
 QString OrderStore::setAsidePath() const { return dir_ + QLatin1Char('/') + QLatin1String(kSetAsideName); }
 QString OrderStore::imageFolder() const { return dir_ + QLatin1Char('/') + QLatin1String(kImageFolder); }
 
-QString OrderStore::imagePath(int number) const
+QString OrderStore::imagePath(OrderNumber number) const
 {
     return imageFolder() + QLatin1Char('/') + QString::number(number) + QStringLiteral(".png");
 }
@@ -83,22 +133,26 @@ bool OrderStore::openIndex()
 {
     // The highest number among the pictures counts too: a picture whose
     // index line never made it to disk keeps its number taken.
-    const QStringList pictures = QDir(imageFolder()).entryList({QStringLiteral("*.png")}, QDir::Files);
-    for (const QString &name : pictures) {
-        bool ok = false;
-        const int n = name.chopped(4).toInt(&ok);
-        if (ok && n > 0)
-            lastNumber_ = std::max(lastNumber_, n);
+    // Any name of digits counts, whatever follows them ("12.png",
+    // "12.png.tmp"): a number once given to a picture is never given again.
+    // The names are read as the bytes they are (a name that is no text in
+    // the locale counts too).
+    if (DIR *folder = ::opendir(QFile::encodeName(imageFolder()).constData())) {
+        while (const dirent *entry = ::readdir(folder))
+            lastNumber_ = std::max(lastNumber_, leadingNumber(QByteArray(entry->d_name)));
+        ::closedir(folder);
+    } else {
+        return fail(&openError_, QStringLiteral("cannot read %1").arg(imageFolder()), errnoText(errno));
     }
 
     QFile index(indexPath());
     if (!index.exists())
         return true;
     if (!index.open(QIODevice::ReadWrite))
-        return false;
+        return fail(&openError_, QStringLiteral("cannot open %1").arg(indexPath()), index.errorString());
     const QByteArray all = index.readAll();
     if (index.error() != QFileDevice::NoError)
-        return false;
+        return fail(&openError_, QStringLiteral("cannot read %1").arg(indexPath()), index.errorString());
 
     // A last line without its line end was cut short: it is moved aside and
     // cut off, so that the next line starts on a line of its own.
@@ -107,11 +161,14 @@ bool OrderStore::openIndex()
         const QByteArray half = all.mid(whole);
         lastNumber_ = std::max(lastNumber_, leadingNumber(half));
         QFile aside(setAsidePath());
-        if (!aside.open(QIODevice::WriteOnly | QIODevice::Append)
-            || aside.write(half + '\n') != half.size() + 1 || !syncFile(aside))
+        if (!aside.open(QIODevice::WriteOnly | QIODevice::Append) || aside.write(half + '\n') != half.size() + 1)
+            return fail(&openError_, QStringLiteral("cannot write %1").arg(setAsidePath()), aside.errorString());
+        if (!syncFile(aside, &openError_))
             return false;
         aside.close();
-        if (!index.resize(whole) || !syncFile(index) || !syncFolder(dir_))
+        if (!index.resize(whole))
+            return fail(&openError_, QStringLiteral("cannot cut %1").arg(indexPath()), index.errorString());
+        if (!syncFile(index, &openError_) || !syncFolder(dir_, &openError_))
             return false;
     }
 
@@ -125,14 +182,23 @@ bool OrderStore::openIndex()
     return true;
 }
 
-bool OrderStore::appendIndexLine(const QByteArray &line)
+bool OrderStore::appendIndexLine(const QByteArray &line, QString *failure)
 {
     QFile index(indexPath());
     const bool created = !index.exists();
     if (!index.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        return false;
+        return fail(failure, QStringLiteral("cannot open %1").arg(indexPath()), index.errorString());
     const qint64 oldSize = index.size();
-    if (index.write(line) == line.size() && syncFile(index) && (!created || syncFolder(dir_)))
+    errno = 0;
+    const qint64 written = index.write(line);
+    const int code = errno;
+    bool ok = written == line.size();
+    if (!ok)
+        fail(failure, QStringLiteral("cannot write %1").arg(indexPath()),
+             code != 0 || written < 0 ? fileError(index, code)
+                                      : QStringLiteral("%1 of %2 bytes written").arg(written).arg(line.size()));
+    ok = ok && syncFile(index, failure) && (!created || syncFolder(dir_, failure));
+    if (ok)
         return true;
     // Cut back what part of the line did get written.
     index.resize(oldSize);
@@ -140,17 +206,26 @@ bool OrderStore::appendIndexLine(const QByteArray &line)
     return false;
 }
 
-std::optional<StoredOrder> OrderStore::add(const QImage &design, StoredOrder order)
+std::optional<StoredOrder> OrderStore::add(const QImage &design, StoredOrder order, QString *failure)
 {
-    if (!ready_)
+    if (!ready_) {
+        fail(failure, QStringLiteral("the data folder is not in use"), openError_);
         return std::nullopt;
+    }
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!design.save(&buffer, "PNG"))
+    if (!design.save(&buffer, "PNG")) {
+        fail(failure, QStringLiteral("cannot encode the picture"), QStringLiteral("PNG writer failed"));
         return std::nullopt;
+    }
 
-    const std::lock_guard<std::mutex> guard(lock_);
+    const std::lock_guard<std::mutex> guard(writer_);
+    if (lastNumber_ == kLastNumber) {
+        fail(failure, QStringLiteral("no order number is left"),
+             QStringLiteral("the last number %1 has been issued").arg(kLastNumber));
+        return std::nullopt;
+    }
     order.number = lastNumber_ + 1;
     order.received = QDateTime::currentDateTimeUtc();
     order.width = design.width();
@@ -159,17 +234,23 @@ std::optional<StoredOrder> OrderStore::add(const QImage &design, StoredOrder ord
     // The picture first: it replaces its name only once all of it is synced.
     const QString picture = imagePath(order.number);
     QSaveFile file(picture);
-    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !syncFile(file)) {
+    errno = 0;
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(png) == png.size();
+    if (!written)
+        fail(failure, QStringLiteral("cannot write %1").arg(picture), fileError(file, errno));
+    if (!written || !syncFile(file, failure)) {
         file.cancelWriting();
         return std::nullopt;
     }
-    if (!file.commit())
+    if (!file.commit()) {
+        fail(failure, QStringLiteral("cannot put %1 in place").arg(picture), file.errorString());
         return std::nullopt;
+    }
     const auto dropPicture = [&] {
         QFile::remove(picture);
         syncFolder(imageFolder());
     };
-    if (!syncFolder(imageFolder())) {
+    if (!syncFolder(imageFolder(), failure)) {
         dropPicture();
         return std::nullopt;
     }
@@ -182,20 +263,21 @@ std::optional<StoredOrder> OrderStore::add(const QImage &design, StoredOrder ord
                         QString::number(order.width),
                         QString::number(order.height),
                         order.received.toString(Qt::ISODate)};
-    if (!appendIndexLine(f.join(QLatin1Char('\t')).toUtf8() + '\n')) {
+    if (!appendIndexLine(f.join(QLatin1Char('\t')).toUtf8() + '\n', failure)) {
         // Without its line the order was never taken: its picture goes too.
         dropPicture();
         return std::nullopt;
     }
 
     lastNumber_ = order.number;
+    const std::lock_guard<std::mutex> listGuard(list_);
     orders_.append(order);
     return order;
 }
 
 QList<StoredOrder> OrderStore::ordersOfCart(const QString &cart) const
 {
-    const std::lock_guard<std::mutex> guard(lock_);
+    const std::lock_guard<std::mutex> guard(list_);
     QList<StoredOrder> list;
     for (const StoredOrder &o : orders_)
         if (o.cart == cart)

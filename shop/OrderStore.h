@@ -6,7 +6,8 @@
 // are on disk (written, flushed and synced). The index is appended whole or
 // not at all; a half last line (a crash during an append) is set aside when
 // the store opens, and numbering goes on past the highest number found on
-// disk, in the index or among the pictures.
+// disk, in the index or among the pictures. Numbers are 64-bit and never
+// wrap: past the last one the store refuses orders.
 #include <QDateTime>
 #include <QImage>
 #include <QList>
@@ -17,8 +18,10 @@
 
 namespace velisto::shopserver {
 
+using OrderNumber = qint64;
+
 struct StoredOrder {
-    int number = 0;
+    OrderNumber number = 0;
     QString cart;     // the browser's cart cookie
     QString material; // material code
     QString sizeKey;  // order key ("12", "ka21")
@@ -33,15 +36,19 @@ public:
     explicit OrderStore(const QString &dataDir);
 
     bool isReady() const { return ready_; }
+    // Why the store is not ready (the system's error), empty when it is.
+    QString openError() const { return openError_; }
     QString dataDir() const { return dir_; }
 
     // Stores the design with the next order number; nothing when the picture
     // or the index line could not be put on disk, and then the store is left
-    // as it was. One caller at a time stores; the others wait.
-    std::optional<StoredOrder> add(const QImage &design, StoredOrder order);
+    // as it was and `failure` (when given) says why. One caller at a time
+    // stores; the others wait. Readers of the orders never wait for a store.
+    std::optional<StoredOrder> add(const QImage &design, StoredOrder order, QString *failure = nullptr);
 
+    // The orders of a cart, oldest first.
     QList<StoredOrder> ordersOfCart(const QString &cart) const;
-    QString imagePath(int number) const;
+    QString imagePath(OrderNumber number) const;
 
     // Where a half index line found at opening is kept.
     QString setAsidePath() const;
@@ -50,13 +57,15 @@ private:
     QString indexPath() const;
     QString imageFolder() const;
     bool openIndex();
-    bool appendIndexLine(const QByteArray &line);
+    bool appendIndexLine(const QByteArray &line, QString *failure);
 
     QString dir_;
     bool ready_ = false;
-    mutable std::mutex lock_;
-    QList<StoredOrder> orders_;
-    int lastNumber_ = 0;
+    QString openError_;
+    std::mutex writer_;             // one store at a time; held through the disk writes
+    mutable std::mutex list_;       // the orders read back, held only to copy or append
+    QList<StoredOrder> orders_;     // under list_
+    OrderNumber lastNumber_ = 0;    // under writer_
 };
 
 } // namespace velisto::shopserver

@@ -1,5 +1,7 @@
 #include "shop/ShopHttpServer.h"
 
+#include "shop/WireAnswer.h"
+
 #include <QDateTime>
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -11,9 +13,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
-#include <brotli/encode.h>
-#include <zlib.h>
-
+#include <atomic>
+#include <cerrno>
+#include <system_error>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -29,93 +31,11 @@ namespace {
 
 QString fromStd(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-std::optional<std::string> gzip(const QByteArray &in)
-{
-    z_stream z{};
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return std::nullopt;
-    std::string out(deflateBound(&z, uLong(in.size())), '\0');
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
-    z.avail_in = uInt(in.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    const int result = deflate(&z, Z_FINISH);
-    const auto written = z.total_out;
-    deflateEnd(&z);
-    if (result != Z_STREAM_END)
-        return std::nullopt;
-    out.resize(written);
-    return out;
-}
+// Whether an accept error (a system error number) is a shortage of
+// descriptors or memory, which lasts until connections close.
+bool isShortage(int code) { return code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM; }
 
-std::optional<std::string> brotli(const QByteArray &in)
-{
-    std::size_t size = BrotliEncoderMaxCompressedSize(std::size_t(in.size()));
-    if (size == 0)
-        return std::nullopt;
-    std::string out(size, '\0');
-    if (!BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, std::size_t(in.size()),
-                               reinterpret_cast<const std::uint8_t *>(in.constData()), &size,
-                               reinterpret_cast<std::uint8_t *>(out.data())))
-        return std::nullopt;
-    out.resize(size);
-    return out;
-}
-
-// Whether an Accept-Encoding field takes the coding (a "q=0" refuses it).
-bool accepts(std::string_view acceptEncoding, std::string_view coding)
-{
-    const QList<QByteArray> items = QByteArray(acceptEncoding.data(), qsizetype(acceptEncoding.size())).split(',');
-    for (const QByteArray &item : items) {
-        const QList<QByteArray> parts = item.split(';');
-        if (parts.first().trimmed().toLower() != QByteArray(coding.data(), qsizetype(coding.size())))
-            continue;
-        for (qsizetype i = 1; i < parts.size(); ++i) {
-            const QByteArray p = parts[i].trimmed().toLower();
-            if (p.startsWith("q=") && p.mid(2).toDouble() <= 0)
-                return false;
-        }
-        return true;
-    }
-    return false;
-}
-
-// An answer as it goes on the wire, with the shop's own body size for the log.
-struct WireReply {
-    http::response<http::string_body> response;
-    qint64 shopBodySize = 0;
-};
-
-std::shared_ptr<WireReply> wireReply(ShopReply reply, std::string_view acceptEncoding)
-{
-    auto wire = std::make_shared<WireReply>();
-    auto &res = wire->response;
-    res.version(11);
-    res.result(unsigned(reply.status));
-    res.set(http::field::content_type, reply.contentType.toStdString());
-    for (const auto &[name, value] : reply.headers)
-        res.insert(name.toStdString(), value.toStdString());
-    wire->shopBodySize = reply.body.size();
-    // Text goes compressed to a client that takes it.
-    std::optional<std::string> packed;
-    if (reply.contentType.startsWith("text/") && !reply.body.isEmpty()) {
-        if (accepts(acceptEncoding, "br") && (packed = brotli(reply.body)))
-            res.set(http::field::content_encoding, "br");
-        else if (accepts(acceptEncoding, "gzip") && (packed = gzip(reply.body)))
-            res.set(http::field::content_encoding, "gzip");
-    }
-    res.body() = packed ? std::move(*packed) : reply.body.toStdString();
-    // One request per connection: what is left of a refused body is never
-    // read as a next request, and no idle connection waits for one.
-    res.keep_alive(false);
-    res.prepare_payload();
-    return wire;
-}
-
-ShopReply plainText(int status, const char *text)
-{
-    return {status, "text/plain; charset=utf-8", QByteArray(text) + '\n', {}};
-}
+QString systemText(int code) { return QString::fromStdString(std::generic_category().message(code)); }
 
 } // namespace
 
@@ -130,22 +50,33 @@ struct ShopHttpServer::Impl {
     asio::steady_timer acceptRetry{acceptStrand};
     asio::thread_pool renderThreads;
     asio::thread_pool storeThread{1};
+    asio::thread_pool cartThreads;
+    // Typeface requests waiting or being drawn.
+    std::atomic<int> rendering{0};
+    // Bytes of answers being written, not yet taken by their clients.
+    std::atomic<std::uint64_t> heldBytes{0};
+    // On the accept strand: whether accepting is held up by a shortage.
+    bool shortage = false;
 
     Impl(ShopService &s, HttpLimits l, LogLine lg)
-        : service(s), limits(l), log(std::move(lg)), renderThreads(std::size_t(std::max(1, l.renderThreads)))
+        : service(s), limits(l), log(std::move(lg)), renderThreads(std::size_t(std::max(1, l.renderThreads))),
+          cartThreads(std::size_t(std::max(1, l.cartThreads)))
     {
     }
 
     void accept();
+    void acceptLater();
     // One line per answered request: time, client, method, target as it came
     // (percent escapes and all), status, the shop's body size.
+    // A failed request's cause follows.
     void logRequest(const std::string &client, std::string_view method, std::string_view target, int status,
-                    qint64 bodySize) const
+                    qint64 bodySize, const QString &cause = {}) const
     {
         log(QDateTime::currentDateTimeUtc().toString(Qt::ISODate) + QLatin1Char(' ') + fromStd(client)
             + QLatin1Char(' ') + (method.empty() ? QStringLiteral("-") : fromStd(method)) + QLatin1Char(' ')
             + (target.empty() ? QStringLiteral("-") : fromStd(target)) + QLatin1Char(' ')
-            + QString::number(status) + QLatin1Char(' ') + QString::number(bodySize));
+            + QString::number(status) + QLatin1Char(' ') + QString::number(bodySize)
+            + (cause.isEmpty() ? QString() : QLatin1Char(' ') + cause));
     }
 };
 
@@ -176,8 +107,23 @@ private:
         const auto &req = parser_.get();
         method_ = std::string(req.method_string());
         target_ = std::string(req.target());
+        head_ = req.method() == http::verb::head;
         if (std::size_t(std::distance(req.begin(), req.end())) > server_.limits.headerFields)
             return refuse(431, "request header too large");
+        // An HTTP/1.1 request names its host, once.
+        const std::size_t hosts = req.count(http::field::host);
+        if (hosts > 1 || (hosts == 0 && req.version() >= 11))
+            return refuse(400, "one Host field is needed");
+        // A body's length is either declared or chunked, the chunked coding
+        // last and once; the shop decodes no other coding.
+        if (req.count(http::field::transfer_encoding) > 0) {
+            const auto codings = transferCodings(req.base());
+            if (!parser_.chunked() || codings.empty() || codings.back() != "chunked"
+                || std::count(codings.begin(), codings.end(), "chunked") != 1)
+                return refuse(400, "the last transfer coding must be chunked");
+            if (codings.size() > 1)
+                return refuse(501, "only the chunked transfer coding is understood");
+        }
         if (parser_.is_done())
             return dispatch();
         if (beast::iequals(req[http::field::expect], "100-continue")) {
@@ -206,6 +152,14 @@ private:
 
     void failed(boost::system::error_code ec)
     {
+        // A request the parser refused is still a HEAD when its request line
+        // (parsed, or still in the buffer) says so: its refusal carries no
+        // body either.
+        const auto seen = buffer_.cdata();
+        if (!parser_.get().method_string().empty())
+            head_ = parser_.get().method() == http::verb::head;
+        else
+            head_ = std::string_view(static_cast<const char *>(seen.data()), seen.size()).substr(0, 5) == "HEAD ";
         if (ec == http::error::header_limit)
             return refuse(431, "request header too large");
         if (ec == http::error::body_limit)
@@ -244,45 +198,118 @@ private:
         r.body = QByteArray::fromStdString(req.body());
         req.body().clear();
         const std::string acceptEncoding(req[http::field::accept_encoding]);
+        const bool head = head_;
 
         const ShopLane lane = laneOf(r);
         if (lane == ShopLane::Quick)
-            return answer(wireReply(handle(r), acceptEncoding), false);
-        auto work = [self = shared_from_this(), r = std::move(r), acceptEncoding] {
-            auto wire = wireReply(self->handle(r), acceptEncoding);
-            asio::post(self->stream_.get_executor(), [self, wire = std::move(wire)] { self->answer(wire, false); });
+            return answer(wireReply(handle(r), acceptEncoding, head), false);
+        if (lane == ShopLane::Typeface) {
+            if (server_.rendering.fetch_add(1) >= server_.limits.renderQueue) {
+                --server_.rendering;
+                return answer(busy(QStringLiteral("混み合っています。しばらくしてからもう一度お試しください。")), false);
+            }
+        }
+        auto work = [self = shared_from_this(), r = std::move(r), acceptEncoding, head, lane] {
+            std::shared_ptr<WireReply> wire;
+            // A client that has gone gets no picture drawn.
+            if (!(lane == ShopLane::Typeface && self->gone_))
+                wire = wireReply(self->handle(r), acceptEncoding, head);
+            if (lane == ShopLane::Typeface)
+                --self->server_.rendering;
+            asio::post(self->stream_.get_executor(), [self, wire = std::move(wire)] {
+                if (!wire)
+                    return self->dropGone();
+                self->answer(wire, false);
+            });
         };
+        // While the request waits for its lane, the connection is watched:
+        // its end means the client has gone.
+        stream_.expires_never();
+        watchPeer();
         if (lane == ShopLane::Typeface)
             asio::post(server_.renderThreads, std::move(work));
+        else if (lane == ShopLane::Cart)
+            asio::post(server_.cartThreads, std::move(work));
         else
             asio::post(server_.storeThread, std::move(work));
+    }
+
+    // Reads (and drops) what the client sends after its request, until the
+    // connection ends or is closed.
+    void watchPeer()
+    {
+        watch_.resize(512);
+        stream_.async_read_some(asio::buffer(watch_), [self = shared_from_this()](boost::system::error_code ec,
+                                                                                  std::size_t) {
+            if (ec) {
+                self->gone_ = true;
+                return;
+            }
+            self->watchPeer();
+        });
+    }
+
+    void dropGone()
+    {
+        server_.logRequest(client_, method_, target_, 499, 0, QStringLiteral("the client went away before its answer"));
+        close();
+    }
+
+    std::shared_ptr<WireReply> busy(const QString &text) const
+    {
+        ShopReply reply{503, "text/plain; charset=utf-8", text.toUtf8() + '\n', {}, {}};
+        reply.headers.append(
+            qMakePair(QByteArray("Retry-After"), QByteArray::number(server_.limits.retryAfterSeconds)));
+        return wireReply(reply, {}, head_);
     }
 
     ShopReply handle(const ShopRequest &r) const
     {
         try {
             return server_.service.handle(r);
-        } catch (const std::exception &) {
-            return plainText(500, "the request could not be answered");
+        } catch (const std::exception &e) {
+            ShopReply failed = plainText(500, "the request could not be answered");
+            failed.cause = QString::fromLocal8Bit(e.what());
+            return failed;
         }
     }
 
     // A refusal the server gives itself, before the request was read whole.
     void refuse(int status, const char *text)
     {
-        answer(wireReply(plainText(status, text), {}), true);
+        answer(wireReply(plainText(status, text), {}, head_), true);
     }
 
-    void answer(std::shared_ptr<WireReply> wire, bool linger)
+    void answer(std::shared_ptr<WireReply> wire, bool linger, const QString &cause = {})
     {
-        server_.logRequest(client_, method_, target_, int(wire->response.result_int()), wire->shopBodySize);
+        // What waits for slow clients is bounded: past the bound the answer
+        // gives way to a short refusal.
+        const std::uint64_t bytes = wire->response.body().size();
+        if (server_.heldBytes.fetch_add(bytes) + bytes > server_.limits.heldReplyBytes) {
+            server_.heldBytes -= bytes;
+            if (wire->response.result_int() != 503)
+                return answer(busy(QStringLiteral("混み合っています。しばらくしてからもう一度お試しください。")), linger,
+                              QStringLiteral("answers held for clients past %1 bytes").arg(server_.limits.heldReplyBytes));
+            held_ = 0;
+        } else {
+            held_ = bytes;
+        }
+        server_.logRequest(client_, method_, target_, int(wire->response.result_int()), wire->shopBodySize,
+                           cause.isEmpty() ? wire->cause : cause);
         stream_.expires_after(server_.limits.replyDeadline);
         http::async_write(stream_, wire->response,
                           [self = shared_from_this(), wire, linger](boost::system::error_code ec, std::size_t) {
+                              self->release();
                               if (ec || !linger)
                                   return self->close();
                               self->lingerOn();
                           });
+    }
+
+    void release()
+    {
+        server_.heldBytes -= held_;
+        held_ = 0;
     }
 
     void lingerOn()
@@ -317,8 +344,11 @@ private:
     beast::flat_buffer buffer_;
     http::request_parser<http::string_body> parser_;
     std::string client_, method_, target_;
-    std::vector<char> drain_;
+    std::vector<char> drain_, watch_;
     std::uint64_t drained_ = 0;
+    std::uint64_t held_ = 0;        // of the server's held bytes, this answer's
+    bool head_ = false;             // a HEAD request: answers carry no body
+    std::atomic<bool> gone_{false}; // the client ended the connection before its answer
 };
 
 } // namespace
@@ -329,16 +359,32 @@ void ShopHttpServer::Impl::accept()
         if (ec == asio::error::operation_aborted)
             return;
         if (ec) {
-            // Out of descriptors, say: try again shortly rather than spin.
-            acceptRetry.expires_after(std::chrono::milliseconds(50));
-            acceptRetry.async_wait([this](boost::system::error_code e) {
-                if (!e)
-                    accept();
-            });
-            return;
+            // An accept fails with the system's error numbers.
+            const int code = ec.value();
+            // Out of descriptors, say: said once, then tried again shortly
+            // (never in a spin) until connections have closed.
+            if (isShortage(code) && !shortage) {
+                shortage = true;
+                log(QStringLiteral("velisto-shop: cannot accept connections: %1; waiting for open ones to close")
+                        .arg(systemText(code)));
+            }
+            return acceptLater();
+        }
+        if (shortage) {
+            shortage = false;
+            log(QStringLiteral("velisto-shop: accepting connections again"));
         }
         std::make_shared<Session>(std::move(socket), *this)->start();
         accept();
+    });
+}
+
+void ShopHttpServer::Impl::acceptLater()
+{
+    acceptRetry.expires_after(std::chrono::milliseconds(50));
+    acceptRetry.async_wait([this](boost::system::error_code e) {
+        if (!e)
+            accept();
     });
 }
 
@@ -351,9 +397,10 @@ ShopHttpServer::~ShopHttpServer()
 {
     d->renderThreads.join();
     d->storeThread.join();
+    d->cartThreads.join();
 }
 
-quint16 ShopHttpServer::listen(quint16 port)
+quint16 ShopHttpServer::listen(quint16 port, QString *failure)
 {
     boost::system::error_code ec;
     const tcp::endpoint at(asio::ip::make_address_v4("127.0.0.1"), port);
@@ -364,10 +411,15 @@ quint16 ShopHttpServer::listen(quint16 port)
         d->acceptor.bind(at, ec);
     if (!ec)
         d->acceptor.listen(d->limits.listenBacklog, ec);
-    if (ec)
+    tcp::endpoint bound;
+    if (!ec)
+        bound = d->acceptor.local_endpoint(ec);
+    if (ec) {
+        if (failure)
+            *failure = systemText(ec.value()); // bind and listen fail with the system's errors
         return 0;
-    const auto bound = d->acceptor.local_endpoint(ec);
-    return ec ? 0 : bound.port();
+    }
+    return bound.port();
 }
 
 void ShopHttpServer::run()

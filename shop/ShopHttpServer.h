@@ -3,10 +3,13 @@
 // (on a thread or two) accepts, reads and writes every connection, each
 // connection on a strand of its own; each complete request
 // goes to the shop service in its lane (ShopLane): the typeface pictures on
-// a few rendering threads, the orders and carts on the one store thread, the
-// rest at once on the event loop. No client can hold the others: a request
-// has a whole-request deadline from its connection's accept, and its request
-// line and header fields are bounded as well as its body.
+// a few rendering threads, the orders on the one store thread, the cart
+// pages on threads of their own, the rest at once on the event loop. No
+// client can hold the others: a request has a whole-request deadline from
+// its connection's accept, and its request line and header fields are
+// bounded as well as its body. Pictures wait in a bounded queue and are not
+// drawn for a client that has gone; the answers not yet taken by their
+// clients are bounded in bytes.
 #include "shop/ShopService.h"
 
 #include <QString>
@@ -35,10 +38,18 @@ struct HttpLimits {
     std::chrono::milliseconds lingerTime{2000};
     std::uint64_t lingerBytes = 4 << 20;
     int listenBacklog = 512;
-    // Threads of the event loop (each connection keeps to one strand) and of
-    // the typeface rendering.
+    // Threads of the event loop (each connection keeps to one strand), of
+    // the typeface rendering and of the cart pages.
     int loopThreads = 4;
     int renderThreads = 2;
+    int cartThreads = 2;
+    // Typeface pictures waiting or being drawn; past it a request is refused
+    // at once with 503 and a Retry-After of retryAfterSeconds.
+    int renderQueue = 64;
+    int retryAfterSeconds = 1;
+    // Bytes of answers held for clients that have not taken them yet; an
+    // answer past it is replaced by a short 503.
+    std::uint64_t heldReplyBytes = 64 << 20;
 };
 
 class ShopHttpServer {
@@ -49,8 +60,9 @@ public:
     ShopHttpServer(const ShopHttpServer &) = delete;
     ShopHttpServer &operator=(const ShopHttpServer &) = delete;
 
-    // Listens on 127.0.0.1:port (0: a free port); the port, or 0 when it cannot.
-    quint16 listen(quint16 port);
+    // Listens on 127.0.0.1:port (0: a free port); the port, or 0 when it
+    // cannot, and then `failure` (when given) says why.
+    quint16 listen(quint16 port, QString *failure = nullptr);
     // Serves on the calling thread (and loopThreads - 1 more) until stop().
     void run();
     void stop();

@@ -7,8 +7,7 @@
 #include <QBuffer>
 #include <QUuid>
 
-#include <QFile>
-
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -24,7 +23,7 @@ constexpr char kUtf8Html[] = "text/html; charset=utf-8";
 
 ShopReply error(int status, const QString &text)
 {
-    return {status, "text/plain; charset=utf-8", text.toUtf8() + '\n', {}};
+    return {status, "text/plain; charset=utf-8", text.toUtf8() + '\n', {}, {}};
 }
 
 // A decimal integer written with ASCII digits only, nothing else.
@@ -74,8 +73,12 @@ TypefaceOrder typefaceOrderFromQuery(const QByteArray &query, bool square, bool 
     const FormData q = FormData::parse(query);
     TypefaceOrder order;
     order.square = square;
-    order.familyName = q.text(proto::kKeyFamilyName);
-    order.givenName = q.text(proto::kKeyGivenName);
+    // The names come as UTF-8 (the application's URL encoding); other bytes
+    // are refused rather than drawn as replacement glyphs.
+    const QByteArray family = q.bytes(proto::kKeyFamilyName), given = q.bytes(proto::kKeyGivenName);
+    order.namesAreUtf8 = family.isValidUtf8() && given.isValidUtf8();
+    order.familyName = QString::fromUtf8(family);
+    order.givenName = QString::fromUtf8(given);
     order.direction = q.text(proto::kKeyDirection);
     order.typeface = q.text(proto::kKeyTypeface);
     const auto size = parseInt(q.bytes(proto::kKeySize));
@@ -108,8 +111,10 @@ ShopLane laneOf(const ShopRequest &r)
     const QByteArray path = QByteArray::fromPercentEncoding(r.path);
     if (path == proto::kTypefaceRoundPath || path == proto::kTypefaceSquarePath)
         return ShopLane::Typeface;
-    if (path == proto::kOrderPath || path == proto::kCartPath)
+    if (path == proto::kOrderPath)
         return ShopLane::Store;
+    if (path == proto::kCartPath)
+        return ShopLane::Cart;
     return ShopLane::Quick;
 }
 
@@ -118,7 +123,7 @@ ShopService::ShopService(const QString &dataDir) : orders_(dataDir) {}
 ShopReply ShopService::handle(const ShopRequest &r)
 {
     const QByteArray path = QByteArray::fromPercentEncoding(r.path);
-    const bool get = r.method == "GET";
+    const bool get = r.method == "GET" || r.method == "HEAD";
     const bool post = r.method == "POST";
 
     auto methodCheck = [&](bool allowed, const char *allow) -> std::optional<ShopReply> {
@@ -130,12 +135,12 @@ ShopReply ShopService::handle(const ShopRequest &r)
     };
 
     if (path == proto::kTypefaceRoundPath || path == proto::kTypefaceSquarePath) {
-        if (auto bad = methodCheck(get, "GET"))
+        if (auto bad = methodCheck(get, "GET, HEAD"))
             return *bad;
         return typefaceImage(r, path == proto::kTypefaceSquarePath);
     }
     if (path == proto::kMaterialPath) {
-        if (auto bad = methodCheck(get, "GET"))
+        if (auto bad = methodCheck(get, "GET, HEAD"))
             return *bad;
         return materials(r);
     }
@@ -145,7 +150,7 @@ ShopReply ShopService::handle(const ShopRequest &r)
         return submitOrder(r);
     }
     if (path == proto::kCartPath) {
-        if (auto bad = methodCheck(get, "GET"))
+        if (auto bad = methodCheck(get, "GET, HEAD"))
             return *bad;
         return cart(r);
     }
@@ -163,7 +168,7 @@ ShopReply ShopService::typefaceImage(const ShopRequest &r, bool square)
     buffer.open(QIODevice::WriteOnly);
     if (!renderTypeface(order).save(&buffer, "PNG"))
         return error(500, QStringLiteral("the picture could not be written"));
-    return {200, "image/png", png, {}};
+    return {200, "image/png", png, {}, {}};
 }
 
 ShopReply ShopService::materials(const ShopRequest &r)
@@ -174,15 +179,15 @@ ShopReply ShopService::materials(const ShopRequest &r)
         const auto size = MaterialCatalogue::parseOrderKey(q.text(proto::kKeyOrderSize));
         if (!size)
             return error(400, QStringLiteral("unknown size"));
-        return {200, kShiftJisHtml, catalogue_.orderFragment(*size, code), {}};
+        return {200, kShiftJisHtml, catalogue_.orderFragment(*size, code), {}, {}};
     }
     if (q.contains(proto::kKeyMaterial)) {
         const Material *m = catalogue_.material(code);
         if (!m && !code.isEmpty())
             return error(404, QStringLiteral("unknown material"));
-        return {200, kShiftJisHtml, catalogue_.explanationPage(m), {}};
+        return {200, kShiftJisHtml, catalogue_.explanationPage(m), {}, {}};
     }
-    return {200, kShiftJisText, catalogue_.materialListBody(), {}};
+    return {200, kShiftJisText, catalogue_.materialListBody(), {}, {}};
 }
 
 ShopReply ShopService::submitOrder(const ShopRequest &r)
@@ -220,9 +225,13 @@ ShopReply ShopService::submitOrder(const ShopRequest &r)
     order.material = offer->material->code;
     order.sizeKey = size->orderKey();
     order.price = offer->price;
-    const auto stored = orders_.add(design.image, order);
-    if (!stored)
-        return error(500, QStringLiteral("the order could not be stored"));
+    QString failure;
+    const auto stored = orders_.add(design.image, order, &failure);
+    if (!stored) {
+        ShopReply refused = error(500, QStringLiteral("the order could not be stored"));
+        refused.cause = failure;
+        return refused;
+    }
 
     QString html = pageHead(QStringLiteral("ご注文を承りました"));
     html += QStringLiteral("<h2>ご注文を承りました</h2>\n"
@@ -235,7 +244,7 @@ ShopReply ShopService::submitOrder(const ShopRequest &r)
                 .arg(stored->width)
                 .arg(stored->height)
                 .arg(QLatin1String(proto::kCartPath));
-    ShopReply reply{200, kUtf8Html, html.toUtf8(), {}};
+    ShopReply reply{200, kUtf8Html, html.toUtf8(), {}, {}};
     if (newCart)
         reply.headers.append(qMakePair(QByteArray("Set-Cookie"), cartCookieHeader(cart)));
     return reply;
@@ -254,28 +263,36 @@ ShopReply ShopService::cart(const ShopRequest &r)
     if (list.isEmpty()) {
         html += QStringLiteral("<p>カートに注文はありません。</p>\n");
     } else {
+        qint64 total = 0;
+        for (const StoredOrder &o : list)
+            total += o.price;
+        const qsizetype shown = std::min<qsizetype>(list.size(), kCartPageOrders);
+        if (shown < list.size())
+            html += QStringLiteral("<p>新しい注文%1件を表示しています（全%2件）。</p>\n").arg(shown).arg(list.size());
         html += QStringLiteral("<table border=\"1\">\n<tr><th>注文番号</th><th>印材</th>"
-                               "<th>サイズ</th><th>価格</th><th>版下</th></tr>\n");
-        int total = 0;
-        for (const StoredOrder &o : list) {
+                               "<th>サイズ</th><th>価格</th><th>印影</th></tr>\n");
+        // Newest first; each impression as it will print, small enough to
+        // go inside the page.
+        for (qsizetype i = list.size() - 1; i >= list.size() - shown; --i) {
+            const StoredOrder &o = list[i];
             const Material *m = catalogue_.material(o.material);
-            QFile png(orders_.imagePath(o.number));
-            QString img;
-            if (png.open(QIODevice::ReadOnly))
-                img = QStringLiteral("<img width=\"100\" alt=\"%1\" src=\"data:image/png;base64,%2\">")
-                          .arg(o.number)
-                          .arg(QString::fromLatin1(png.readAll().toBase64()));
+            const QByteArray png = impressions_.impressionOf(orders_, o.number);
+            const QString img = png.isEmpty()
+                ? QString()
+                : QStringLiteral("<img width=\"%1\" height=\"%1\" alt=\"%2\" src=\"data:image/png;base64,%3\">")
+                      .arg(kImpressionSide)
+                      .arg(o.number)
+                      .arg(QString::fromLatin1(png.toBase64()));
             html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4円</td><td>%5</td></tr>\n")
                         .arg(o.number)
                         .arg(htmlEscape(m ? m->name : o.material), htmlEscape(sizeCaption(o.sizeKey)))
                         .arg(o.price)
                         .arg(img);
-            total += o.price;
         }
         html += QStringLiteral("</table>\n<p>合計: %1円</p>\n").arg(total);
     }
     html += QStringLiteral("</body>\n</html>\n");
-    ShopReply reply{200, kUtf8Html, html.toUtf8(), {}};
+    ShopReply reply{200, kUtf8Html, html.toUtf8(), {}, {}};
     if (newCart)
         reply.headers.append(qMakePair(QByteArray("Set-Cookie"), cartCookieHeader(cart)));
     return reply;

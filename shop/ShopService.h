@@ -1,6 +1,7 @@
 #pragma once
 // Everything the shop answers, independent of the HTTP library: a request
 // (method, path, raw query, a few header fields, body) in, a reply out.
+#include "shop/Impressions.h"
 #include "shop/MaterialCatalogue.h"
 #include "shop/OrderStore.h"
 #include "shop/TypefaceRenderer.h"
@@ -26,7 +27,12 @@ struct ShopReply {
     QByteArray contentType;
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers; // further header fields
+    QString cause; // why a request failed (the system's error), for the log only
 };
+
+// The newest orders a cart page shows, each with its impression picture:
+// the page stays small however many orders the cart holds.
+constexpr int kCartPageOrders = 50;
 
 // The cookie that names a browser's cart.
 inline constexpr char kCartCookie[] = "velisto_cart";
@@ -38,13 +44,15 @@ TypefaceOrder typefaceOrderFromQuery(const QByteArray &query, bool square, bool 
 // The cart id in a Cookie header field; empty when there is none or it is malformed.
 QString cartFromCookie(const QByteArray &cookieHeader);
 
-// The server's lanes: the pictures that need the fonts, the orders and carts
-// that read or write the order store, and the rest, which need neither.
-enum class ShopLane { Quick, Typeface, Store };
+// The server's lanes: the pictures that need the fonts, the orders that
+// write the order store, the cart pages that read it (and never wait for a
+// write), and the rest, which need neither.
+enum class ShopLane { Quick, Typeface, Store, Cart };
 ShopLane laneOf(const ShopRequest &request);
 
 // handle() may run for requests of different lanes at the same time; within
-// the store lane the order store takes one writer at a time.
+// the store lane the order store takes one writer at a time. A HEAD request
+// is answered as its GET (the HTTP side sends the head alone).
 class ShopService {
 public:
     explicit ShopService(const QString &dataDir);
@@ -62,6 +70,7 @@ private:
 
     MaterialCatalogue catalogue_;
     OrderStore orders_;
+    ImpressionCache impressions_;
 };
 
 } // namespace velisto::shopserver

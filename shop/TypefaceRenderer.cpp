@@ -198,19 +198,25 @@ QStringList nameCharacters(const QString &name)
 
 std::optional<QString> typefaceOrderError(const TypefaceOrder &order)
 {
+    if (!order.namesAreUtf8)
+        return QStringLiteral("姓と名は UTF-8 の文字で送ってください。");
     const qsizetype family = nameCharacters(order.familyName).size();
     if (family == 0)
-        return QStringLiteral("sei is empty");
+        return QStringLiteral("姓を入力してください（1〜%1文字）。").arg(kMaxNameLength);
     if (family > kMaxNameLength)
-        return QStringLiteral("sei has more than %1 characters").arg(kMaxNameLength);
+        return QStringLiteral("姓は%1文字までです（空白を除く）。").arg(kMaxNameLength);
     if (nameCharacters(order.givenName).size() > kMaxNameLength)
-        return QStringLiteral("mei has more than %1 characters").arg(kMaxNameLength);
+        return QStringLiteral("名は%1文字までです（空白を除く）。").arg(kMaxNameLength);
     if (!order.direction.isEmpty() && !directionCodes().contains(order.direction))
-        return QStringLiteral("unknown muki");
+        return QStringLiteral("字の向き（muki）は %1 のいずれかです。").arg(directionCodes().join(QStringLiteral("、")));
     if (!order.typeface.isEmpty() && !typefaceCodes().contains(order.typeface))
-        return QStringLiteral("unknown syotai");
-    if (!typefaceSizeValues().contains(order.sizeValue))
-        return QStringLiteral("size must be one of 180 200 210 240 270 300 330 360 420 480");
+        return QStringLiteral("書体（syotai）は %1 のいずれかです。").arg(typefaceCodes().join(QStringLiteral("、")));
+    if (!typefaceSizeValues().contains(order.sizeValue)) {
+        QStringList sizes;
+        for (const int v : typefaceSizeValues())
+            sizes.append(QString::number(v));
+        return QStringLiteral("サイズ（size）は %1 のいずれかです。").arg(sizes.join(QStringLiteral("、")));
+    }
     return std::nullopt;
 }
 

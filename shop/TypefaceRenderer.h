@@ -16,6 +16,7 @@ struct TypefaceOrder {
     QString givenName;     // "mei"; empty = the one-name layout
     QString direction;     // "tate", "migi", "hidari"
     QString typeface;      // "t", "i", "ko", "r", "ka", "g"
+    bool namesAreUtf8 = true; // false when a name came as bytes that are no UTF-8
 };
 
 // The ten size values the service renders.
@@ -28,7 +29,8 @@ constexpr int kMaxNameLength = 4;   // characters per name
 // character outside the basic plane counts as one.
 QStringList nameCharacters(const QString &name);
 
-// Checks an order; the short reason when it cannot be rendered.
+// Checks an order; when it cannot be rendered, the reason in Japanese: what
+// the service takes (the application shows it to the user).
 std::optional<QString> typefaceOrderError(const TypefaceOrder &order);
 
 // The font family that renders a typeface code here (the best installed

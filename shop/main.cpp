@@ -41,6 +41,10 @@ int main(int argc, char **argv)
     // as the end of the server.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
+    // The server draws its pictures without showing a window: it needs no
+    // display unless told to use one.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velisto-shop"));
 
@@ -68,7 +72,8 @@ int main(int argc, char **argv)
 
     velisto::shopserver::ShopService service(dataDir);
     if (!service.orders().isReady()) {
-        logLine(QStringLiteral("velisto-shop: cannot use the data folder %1").arg(dataDir));
+        logLine(QStringLiteral("velisto-shop: cannot use the data folder %1: %2")
+                    .arg(dataDir, service.orders().openError()));
         return 1;
     }
 
@@ -81,9 +86,10 @@ int main(int argc, char **argv)
     limits.loopThreads = int(std::clamp(std::thread::hardware_concurrency() / 2, 2u, 4u));
     limits.renderThreads = limits.loopThreads;
     velisto::shopserver::ShopHttpServer server(service, limits, logLine);
-    const quint16 bound = server.listen(quint16(port));
+    QString failure;
+    const quint16 bound = server.listen(quint16(port), &failure);
     if (bound == 0) {
-        logLine(QStringLiteral("velisto-shop: cannot listen on 127.0.0.1:%1").arg(port));
+        logLine(QStringLiteral("velisto-shop: cannot listen on 127.0.0.1:%1: %2").arg(QString::number(port), failure));
         return 1;
     }
     std::thread listener([&server] { server.run(); });

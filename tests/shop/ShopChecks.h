@@ -4,6 +4,8 @@
 #include "raster/DesignState.h"
 #include "raster/FrameRings.h"
 #include "raster/Normalisers.h"
+#include "net/BlockingHttpClient.h"
+#include "net/ShopAddress.h"
 #include "shop/DesignText.h"
 
 #include <QDeadlineTimer>
@@ -122,6 +124,25 @@ inline QByteArray squareOrderForm(const QImage &design)
 {
     const QByteArray txt = shopserver::imageToDesignText(design, "\r\n");
     return "size=ka24&sozai=aka&machine=android&width=520&height=520&txt=" + txt.toPercentEncoding();
+}
+
+struct PostedOrder {
+    int status = 0;
+    qint64 number = 0; // the confirmed order number, 0 without one
+    QByteArray body;
+};
+
+// Posts the order of composedSquare() to the shop at host, as a browser does.
+inline PostedOrder postSquareOrder(const QString &host)
+{
+    net::BlockingHttpClient client;
+    const net::HttpResult r = client.post(QUrl(net::shopUrl(host, QStringLiteral("upload/strtoimg2.php"))),
+                                          "application/x-www-form-urlencoded", squareOrderForm(composedSquare()), {});
+    PostedOrder p{r.status, 0, r.body};
+    const auto m = QRegularExpression(QStringLiteral("注文番号: (\\d+)")).match(QString::fromUtf8(r.body));
+    if (r.isSuccess() && m.hasMatch())
+        p.number = m.captured(1).toLongLong();
+    return p;
 }
 
 struct RawReply {

@@ -9,8 +9,13 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -67,9 +72,9 @@ QByteArray fields(int count, int valueBytes)
 }
 
 // The request line and the header fields together are bounded at 64 KB and
-// 100 fields, and a malformed length is refused: each at once, on reading
-// the header, never after a time-out.
-TEST_F(ShopLimits, HeaderBoundsAndMalformedLengthsAreRefusedAtOnce)
+// 100 fields, and a malformed length or framing is refused: each at once, on
+// reading the header, never after a time-out.
+TEST_F(ShopLimits, HeaderBoundsAndMalformedFramingAreRefusedAtOnce)
 {
     const QByteArray get = "GET /upload/inzai2.php HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     const QByteArray post = "POST /upload/strtoimg2.php HTTP/1.1\r\nHost: 127.0.0.1\r\n";
@@ -88,6 +93,17 @@ TEST_F(ShopLimits, HeaderBoundsAndMalformedLengthsAreRefusedAtOnce)
         {"Content-Length not a number", post + "Content-Length: 12a\r\n\r\nsize=ka24", 400},
         {"two different Content-Lengths", post + "Content-Length: 3\r\nContent-Length: 4\r\n\r\nabcd", 400},
         {"no request line", "hello\r\n\r\n", 400},
+        // One Host field, needed by HTTP/1.1; a body of a declared length or
+        // chunked, the chunked coding last and once; a coding under it is
+        // one the shop cannot undo.
+        {"HTTP/1.1 without Host", "GET /upload/inzai2.php HTTP/1.1\r\n\r\n", 400},
+        {"two Host fields", get + "Host: example.jp\r\n\r\n", 400},
+        {"HTTP/1.0 without Host", "GET /upload/inzai2.php HTTP/1.0\r\n\r\n", 200},
+        {"a coding that is not chunked", post + "Transfer-Encoding: gzip\r\n\r\nsize=12", 400},
+        {"chunked, then another coding", post + "Transfer-Encoding: chunked, gzip\r\n\r\n0\r\n\r\n", 400},
+        {"chunked twice", post + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
+        {"a coding under the chunked one", post + "Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n", 501},
+        {"chunked alone", get + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 200},
     };
     for (const Case &c : cases) {
         const RawReply r = rawExchange(port, c.request);
@@ -389,4 +405,207 @@ TEST_F(ShopLimits, AnswersWithoutFontsDoNotWaitBehindTypefaces)
     }
 }
 
+// Many connections that each send a request and read the whole answer,
+// all sent before any is read. `leave` closes each right after its request.
+std::vector<RawReply> manyAtOnce(quint16 port, const QByteArray &request, int count, bool leave)
+{
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < count; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        EXPECT_TRUE(socket->waitForConnected(5000));
+        socket->write(request);
+        socket->waitForBytesWritten(5000);
+        if (leave)
+            socket->close();
+        sockets.push_back(std::move(socket));
+    }
+    std::vector<RawReply> replies(sockets.size());
+    if (leave)
+        return replies;
+    for (std::size_t i = 0; i < sockets.size(); ++i) {
+        QDeadlineTimer deadline(60000);
+        while (sockets[i]->state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+            sockets[i]->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+            replies[i].bytes += sockets[i]->readAll();
+        }
+        replies[i].bytes += sockets[i]->readAll();
+    }
+    return replies;
+}
+
+// The server's log lines that hold `part`, waiting until there are `count`.
+qsizetype logLinesWith(velisto::test::LocalShop &shop, const QByteArray &part, qsizetype count,
+                       QList<QByteArray> *lines = nullptr)
+{
+    // The log is standard error: wait for that channel.
+    shop.process.setReadChannel(QProcess::StandardError);
+    QDeadlineTimer deadline(60000);
+    for (;;) {
+        shop.log += shop.process.readAllStandardError(); // what came while the client waited
+        QList<QByteArray> found;
+        for (const QByteArray &line : shop.log.split('\n'))
+            if (line.contains(part))
+                found.append(line);
+        if (found.size() >= count || deadline.hasExpired()) {
+            if (lines)
+                *lines = found;
+            return found.size();
+        }
+        shop.process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+        shop.log += shop.process.readAllStandardError();
+    }
+}
+
+// Pictures wait in a bounded queue: of 300 asked at once the ones past it
+// are refused at once with 503, a Retry-After and a reason, the rest drawn.
+// Pictures for clients that have gone are not drawn at all, and a picture
+// asked for afterwards is served.
+TEST_F(ShopLimits, PictureQueueIsBoundedAndSkipsClientsThatHaveGone)
+{
+    const QByteArray queued = "/syotaiimagekaku2.php?sei=%E9%88%B4%E6%9C%A8&mei=%E4%B8%80%E9%83%8E&muki=tate&syotai=g&size=480";
+    const std::vector<RawReply> replies =
+        manyAtOnce(port, "GET " + queued + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 300, false);
+    int pictures = 0, busy = 0;
+    for (const RawReply &r : replies) {
+        if (r.status() == 200) {
+            ++pictures;
+            EXPECT_FALSE(QImage::fromData(r.bytes.mid(r.bytes.indexOf("\r\n\r\n") + 4)).isNull());
+        } else {
+            ASSERT_EQ(r.status(), 503) << r.bytes.left(300).constData();
+            ++busy;
+            EXPECT_TRUE(r.bytes.contains("\r\nRetry-After: 1\r\n")) << r.bytes.constData();
+            EXPECT_TRUE(QString::fromUtf8(r.bytes).contains(QStringLiteral("しばらくしてから")));
+        }
+    }
+    EXPECT_GE(pictures, 64);
+    EXPECT_GT(busy, 0);
+
+    // Clients that leave at once: past the few drawn before the leaving was
+    // seen, none is drawn; the answers not taken are logged as 499.
+    const QByteArray left = "/syotaiimagekaku2.php?sei=%E7%94%B0&mei=&muki=tate&syotai=g&size=480";
+    manyAtOnce(port, "GET " + left + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 300, true);
+    QList<QByteArray> lines;
+    ASSERT_EQ(logLinesWith(*shop, "GET " + left + ' ', 300, &lines), 300);
+    int drawn = 0, gone = 0;
+    for (const QByteArray &line : lines) {
+        drawn += line.contains(left + " 200 ");
+        gone += line.contains(left + " 499 ");
+    }
+    EXPECT_LE(drawn, 16);
+    EXPECT_GE(gone, 48);
+
+    BlockingHttpClient client;
+    const HttpResult after = client.get(url(QStringLiteral("syotaiimage2.php?sei=%E5%B1%B1&mei=&muki=tate&syotai=t&size=210")), {});
+    EXPECT_EQ(after.status, 200);
+}
+
+// A design of the largest raster with noise in it, so that its own picture
+// is large: a cart page that carried such pictures would be large too.
+QImage noisyDesign(int seed)
+{
+    QImage design = velisto::test::composedSquare();
+    std::uint32_t state = std::uint32_t(seed) * 2654435761u + 1;
+    for (int y = 240; y < 480; ++y)
+        for (int x = 40; x < 480; ++x) {
+            state = state * 1664525u + 1013904223u;
+            if (state >> 31)
+                design.setPixel(x, y, qRgb(0, 255, 0));
+        }
+    return design;
+}
+
+// A cart of 52 orders: its page shows the newest 50 with the impression
+// each prints (red on white, 100 pixels wide, inside the page) and says how
+// many there are in all, and stays under 1 MB (50 impressions of at most
+// 10 KB each as base64, and the table). Forty clients that ask for it and
+// never read their answers leave the server's memory near where it was,
+// and an order meanwhile is confirmed.
+TEST_F(ShopLimits, CartPageIsBoundedAndShowsEachOrderAsItPrints)
+{
+    velisto::test::LocalShop own;
+    ASSERT_TRUE(own.start()) << own.log.constData();
+    BlockingHttpClient client;
+    const QUrl order(shopUrl(own.host, QStringLiteral("upload/strtoimg2.php")));
+    for (int i = 0; i < 52; ++i) {
+        const HttpResult r = client.post(order, "application/x-www-form-urlencoded",
+                                         velisto::test::squareOrderForm(noisyDesign(i)), {});
+        ASSERT_TRUE(r.isSuccess()) << r.body.constData();
+    }
+    // The orders' own pictures, as base64, would make a page past the bound.
+    qint64 pictureBytes = 0;
+    for (const QFileInfo &f : QDir(own.dataDir.path() + QStringLiteral("/orders")).entryInfoList(QDir::Files))
+        pictureBytes += f.size();
+    ASSERT_GT(pictureBytes * 4 / 3, 1 << 20);
+    const QUrl cartUrl(shopUrl(own.host, QStringLiteral("acart/setcook.cgi")));
+    const HttpResult cart = client.get(cartUrl, {});
+    ASSERT_TRUE(cart.isSuccess());
+    EXPECT_LT(cart.body.size(), 1 << 20);
+    const QString page = QString::fromUtf8(cart.body);
+    EXPECT_TRUE(page.contains(QStringLiteral("全52件"))) << page.left(600).toStdString();
+    // 赤彩樺 at 角24: 2400 yen, seven steps of 400 above 10.5 mm, 1500 for a square seal.
+    EXPECT_TRUE(page.contains(QStringLiteral("合計: %1円").arg(52 * 6700))) << page.left(600).toStdString();
+    for (int n : {3, 27, 52})
+        EXPECT_TRUE(page.contains(QStringLiteral("<td>%1</td>").arg(n))) << n;
+    for (int n : {1, 2})
+        EXPECT_FALSE(page.contains(QStringLiteral("<td>%1</td>").arg(n))) << n;
+
+    const QRegularExpression img(QStringLiteral("src=\"data:image/png;base64,([A-Za-z0-9+/=]+)\""));
+    int impressions = 0;
+    for (auto it = img.globalMatch(page); it.hasNext();) {
+        const QImage picture = QImage::fromData(QByteArray::fromBase64(it.next().captured(1).toLatin1()));
+        ASSERT_EQ(picture.size(), QSize(100, 100));
+        ++impressions;
+        const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const QColor c = rgb.pixelColor(x, y);
+                ASSERT_TRUE(c.red() == 255 && c.green() == c.blue()) << x << "," << y << " is not red on white";
+            }
+        // The bar (rows 60 to 90 of 520) prints; the empty middle of the
+        // face above the noise does not; outside the blank nothing prints.
+        EXPECT_LT(rgb.pixelColor(50, 14).green(), 64);
+        EXPECT_EQ(rgb.pixelColor(50, 40), QColor(Qt::white));
+        EXPECT_EQ(rgb.pixelColor(1, 1), QColor(Qt::white));
+    }
+    EXPECT_EQ(impressions, 50);
+
+    // Forty clients take the page and never read it.
+    const qint64 idleKb = [&] {
+        QFile status(QStringLiteral("/proc/%1/status").arg(own.process.processId()));
+        status.open(QIODevice::ReadOnly);
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').first().toLongLong();
+        return qint64(-1);
+    }();
+    QByteArray cookie;
+    for (const QNetworkCookie &c : client.manager().cookieJar()->cookiesForUrl(cartUrl))
+        cookie = c.toRawForm(QNetworkCookie::NameAndValueOnly);
+    ASSERT_FALSE(cookie.isEmpty());
+    std::vector<std::unique_ptr<QTcpSocket>> unread;
+    for (int i = 0; i < 40; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->setReadBufferSize(1);
+        socket->connectToHost(QHostAddress::LocalHost, quint16(own.host.section(QLatin1Char(':'), 1).toUInt()));
+        ASSERT_TRUE(socket->waitForConnected(5000));
+        socket->write("GET /acart/setcook.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + cookie + "\r\n\r\n");
+        socket->waitForBytesWritten(5000);
+        unread.push_back(std::move(socket));
+    }
+    ASSERT_EQ(logLinesWith(own, "GET /acart/setcook.cgi 200", 41), 41);
+    const HttpResult during = client.post(order, "application/x-www-form-urlencoded",
+                                          velisto::test::squareOrderForm(noisyDesign(99)), {});
+    EXPECT_TRUE(during.isSuccess()) << during.body.constData();
+    EXPECT_TRUE(during.body.contains("注文番号: 53"));
+    QFile status(QStringLiteral("/proc/%1/status").arg(own.process.processId()));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    qint64 afterKb = -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            afterKb = line.mid(6).trimmed().split(' ').first().toLongLong();
+    EXPECT_LT(afterKb, idleKb + 48 * 1024) << "idle " << idleKb << " kB, after " << afterKb << " kB";
+}
+
 } // namespace
+

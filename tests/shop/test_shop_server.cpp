@@ -284,4 +284,66 @@ TEST_F(ShopProcess, TextAnswersAreCompressedForClientsThatTakeIt)
     }
 }
 
+// A HEAD answer carries its GET's head (status and Content-Length) and no
+// body, refusals too.
+TEST_F(ShopProcess, HeadCarriesTheHeadOfItsGetAlone)
+{
+    const quint16 port = quint16(host.section(QLatin1Char(':'), 1).toUInt());
+    // HEAD: the GET's status and Content-Length, nothing after the head.
+    const QByteArray picture = "/syotaiimage2.php?sei=%E5%B1%B1&mei=&muki=tate&syotai=t&size=210";
+    for (const QByteArray &target : {QByteArray("/upload/inzai2.php"), picture}) {
+        const velisto::test::RawReply get =
+            velisto::test::rawExchange(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        const velisto::test::RawReply head =
+            velisto::test::rawExchange(port, "HEAD " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        ASSERT_EQ(get.status(), 200) << target.constData();
+        ASSERT_EQ(head.status(), 200) << target.constData();
+        const qsizetype getBody = get.bytes.size() - (get.bytes.indexOf("\r\n\r\n") + 4);
+        EXPECT_TRUE(head.bytes.endsWith("\r\n\r\n")) << target.constData() << ": " << head.bytes.size() << " bytes";
+        EXPECT_TRUE(head.bytes.toLower().contains("content-length: " + QByteArray::number(getBody) + "\r\n"))
+            << head.bytes.constData();
+    }
+    // Refused, a HEAD gets its refusal's head alone too.
+    struct Refused {
+        QByteArray request;
+        int status;
+    };
+    for (const Refused &c : {Refused{"HEAD /upload/strtoimg2.php HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 405},
+                             Refused{"HEAD /upload/inzai2.php HTTP/1.1\r\n\r\n", 400},
+                             Refused{"HEAD /upload/inzai2.php HTTP/1.1\r\nHost: 127.0.0.1\nX: y\r\n\r\n", 400}}) {
+        const velisto::test::RawReply r = velisto::test::rawExchange(port, c.request);
+        EXPECT_EQ(r.status(), c.status) << c.request.constData();
+        EXPECT_TRUE(r.bytes.endsWith("\r\n\r\n")) << r.bytes.constData();
+    }
+}
+
+// A typeface request the service cannot draw is refused with 400 and a
+// reason in Japanese saying what the service takes.
+TEST_F(ShopProcess, TypefaceRefusalsSayInJapaneseWhatTheServiceTakes)
+{
+    struct Case {
+        const char *query;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"sei=%E5%B1%B1%E7%94%B0%E8%8A%B1%E5%AD%90%E6%A7%98&mei=&muki=tate&syotai=t&size=210", "姓は4文字までです"},
+        {"sei=Tanaka&mei=&muki=tate&syotai=t&size=210", "姓は4文字までです"},
+        {"sei=&mei=%E5%A4%AA&muki=tate&syotai=t&size=210", "姓を入力してください"},
+        {"sei=%E5%B1%B1&mei=%E4%B8%80%E4%BA%8C%E4%B8%89%E5%9B%9B%E4%BA%94&muki=tate&syotai=t&size=210",
+         "名は4文字までです"},
+        {"sei=%E5%B1%B1&mei=&muki=yoko&syotai=t&size=210", "字の向き（muki）は tate、migi、hidari のいずれかです"},
+        {"sei=%E5%B1%B1&mei=&muki=tate&syotai=q&size=210", "書体（syotai）は t、i、ko、r、ka、g のいずれかです"},
+        {"sei=%E5%B1%B1&mei=&muki=tate&syotai=t&size=250",
+         "サイズ（size）は 180、200、210、240、270、300、330、360、420、480 のいずれかです"},
+        {"sei=%FF%FE&mei=&muki=tate&syotai=t&size=210", "UTF-8"},
+    };
+    for (const Case &c : cases) {
+        const HttpResult r = client.get(QUrl::fromEncoded(typefaceBaseUrl(host).toLatin1() + "syotaiimage2.php?" + c.query), {});
+        EXPECT_EQ(r.status, 400) << c.query;
+        EXPECT_TRUE(r.body.isValidUtf8()) << c.query;
+        EXPECT_TRUE(QString::fromUtf8(r.body).contains(QString::fromUtf8(c.reason))) << c.query << ": " << r.body.constData();
+    }
+}
+
 } // namespace
+

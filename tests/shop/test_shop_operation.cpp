@@ -1,0 +1,251 @@
+// velisto-shop as the people who run it see it: started on a machine
+// without a display, short of file descriptors, on a data folder whose
+// numbers are near their end, and failing for a cause the log names.
+#include "net/BlockingHttpClient.h"
+#include "net/ShopAddress.h"
+#include "net/TypefaceService.h"
+#include "tests/shop/ShopChecks.h"
+#include "tests/support/LocalShop.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace velisto::net;
+
+namespace {
+
+// Reads the server's log until a line satisfies `wanted` or the time is up;
+// the lines read are kept in shop.log.
+bool waitForLogLine(velisto::test::LocalShop &shop, const std::function<bool(const QByteArray &)> &wanted,
+                    int limitMs = 20000)
+{
+    // The log is standard error: wait for that channel.
+    shop.process.setReadChannel(QProcess::StandardError);
+    QDeadlineTimer deadline(limitMs);
+    for (;;) {
+        shop.log += shop.process.readAllStandardError(); // what came while the client waited
+        for (const QByteArray &line : shop.log.split('\n'))
+            if (wanted(line))
+                return true;
+        if (deadline.hasExpired() || shop.process.state() != QProcess::Running)
+            return false;
+        shop.process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+        shop.log += shop.process.readAllStandardError();
+    }
+}
+
+qsizetype countLogLines(const velisto::test::LocalShop &shop, const QByteArray &part)
+{
+    qsizetype n = 0;
+    for (const QByteArray &line : shop.log.split('\n'))
+        n += line.contains(part);
+    return n;
+}
+
+using velisto::test::postSquareOrder;
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray indexLine(const QByteArray &number)
+{
+    return number + "\t0123456789abcdef0123456789abcdef\taka\tka24\t5800\t520\t520\t2026-01-05T10:00:00Z\n";
+}
+
+// On a server without a display (no DISPLAY, WAYLAND_DISPLAY or
+// QT_QPA_PLATFORM at all), a typeface picture and an order are served.
+TEST(ShopOperation, ServesPicturesAndOrdersWithoutADisplay)
+{
+    velisto::test::LocalShop shop;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    shop.process.setProcessEnvironment(env);
+    ASSERT_TRUE(shop.start()) << shop.log.constData();
+
+    BlockingHttpClient client;
+    const TypefaceQuery q{QStringLiteral("山田"), QStringLiteral("太郎"), QStringLiteral("12"),
+                          QStringLiteral("tate"), QStringLiteral("t")};
+    const TypefaceImage img = fetchTypefaceImage(client, typefaceRequestUrl(shop.host, q), 30000);
+    ASSERT_EQ(img.outcome, TypefaceImage::Outcome::Picture) << img.errorText.toStdString() << shop.log.constData();
+    EXPECT_EQ(img.image.size(), QSize(280, 280));
+    EXPECT_GT(velisto::test::judgeTypefacePicture(img.image, 240, false).greenPixels, 0);
+
+    const velisto::test::PostedOrder posted = postSquareOrder(shop.host);
+    EXPECT_EQ(posted.number, 1) << posted.body.constData();
+}
+
+// Numbers are 64-bit: an index at the largest 32-bit number goes on past it,
+// and one at the largest number there is refuses orders with a clear 500 and
+// a log line, before and after a restart, rather than wrapping to a number
+// already given. A picture name of more digits than any number counts as the
+// last number taken.
+TEST(ShopOperation, OrderNumbersNeverWrapNorRepeat)
+{
+    struct Case {
+        const char *name;
+        QByteArray index;
+        QByteArray picture; // a file in the picture folder, or none
+        qint64 expected;    // 0: refused
+    };
+    const Case cases[] = {
+        {"past the largest 32-bit number", indexLine("2147483647"), {}, 2147483648LL},
+        {"at the largest number", indexLine("9223372036854775807"), {}, 0},
+        {"a picture name past every number", indexLine("3"), "99999999999999999999.png", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        const QString dataDir = root.filePath(QStringLiteral("data"));
+        ASSERT_TRUE(QDir().mkpath(dataDir + QStringLiteral("/orders")));
+        writeFile(dataDir + QStringLiteral("/orders.tsv"), c.index);
+        if (!c.picture.isEmpty())
+            writeFile(dataDir + QStringLiteral("/orders/") + QString::fromLatin1(c.picture), "x");
+        const QStringList picturesBefore = QDir(dataDir + QStringLiteral("/orders")).entryList(QDir::Files);
+
+        for (int run = 0; run < 2; ++run) { // the second after a restart
+            velisto::test::LocalShop shop;
+            ASSERT_TRUE(shop.start(dataDir)) << shop.log.constData();
+            const velisto::test::PostedOrder posted = postSquareOrder(shop.host);
+            if (c.expected > 0) {
+                EXPECT_EQ(posted.number, c.expected + run) << posted.body.constData();
+                continue;
+            }
+            EXPECT_EQ(posted.status, 500) << posted.body.constData();
+            EXPECT_EQ(posted.number, 0);
+            EXPECT_TRUE(waitForLogLine(shop, [](const QByteArray &line) {
+                return line.contains("POST /upload/strtoimg2.php 500") && line.contains("no order number is left");
+            })) << shop.log.constData();
+            EXPECT_EQ(QDir(dataDir + QStringLiteral("/orders")).entryList(QDir::Files), picturesBefore);
+        }
+    }
+}
+
+// A write the system refuses names the system's reason in the request's log
+// line; a data folder the server cannot use names it in the exit message.
+TEST(ShopOperation, FailuresNameTheirCause)
+{
+    {
+        velisto::test::LocalShop shop;
+        ASSERT_TRUE(shop.start()) << shop.log.constData();
+        // Smaller than any order picture.
+        const rlimit limit{100, RLIM_INFINITY};
+        ASSERT_EQ(::prlimit(pid_t(shop.process.processId()), RLIMIT_FSIZE, &limit, nullptr), 0);
+        EXPECT_EQ(postSquareOrder(shop.host).status, 500);
+        EXPECT_TRUE(waitForLogLine(shop, [](const QByteArray &line) {
+            return line.contains("POST /upload/strtoimg2.php 500") && line.contains("File too large");
+        })) << shop.log.constData();
+    }
+    {
+        QTemporaryDir root;
+        const QString notAFolder = root.filePath(QStringLiteral("plain-file"));
+        writeFile(notAFolder, "x");
+        QProcess process;
+        process.start(QStringLiteral(VELISTO_SHOP_EXE),
+                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), notAFolder});
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), 1);
+        const QString message = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_TRUE(message.contains(QStringLiteral("cannot use the data folder ") + notAFolder))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("Not a directory"))) << message.toStdString();
+    }
+}
+
+// Out of file descriptors, the server says so once, keeps the waiting
+// connections waiting (no spin, no stop) and serves them once descriptors
+// are free again, saying that too.
+TEST(ShopOperation, RunningOutOfDescriptorsIsLoggedOnceAndServingGoesOn)
+{
+#ifdef VELISTO_SANITIZED
+    // UBSan's type check reads memory through a pipe of its own: a process
+    // without a free descriptor fails that check whatever it runs.
+    GTEST_SKIP() << "a sanitized server cannot run out of descriptors";
+#endif
+    velisto::test::LocalShop shop;
+    ASSERT_TRUE(shop.start()) << shop.log.constData();
+    const quint16 port = quint16(shop.host.section(QLatin1Char(':'), 1).toUInt());
+    const pid_t pid = pid_t(shop.process.processId());
+    const auto openDescriptors = QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size();
+    ASSERT_GT(openDescriptors, 0);
+    const rlimit limit{rlim_t(openDescriptors + 8), rlim_t(openDescriptors + 8)};
+    ASSERT_EQ(::prlimit(pid, RLIMIT_NOFILE, &limit, nullptr), 0);
+
+    // Idle connections (plain sockets, closed at once when asked) until the
+    // server cannot take another: a few more than the limit leaves room for.
+    std::vector<int> idle;
+    const auto closeIdle = [&] {
+        for (int fd : idle)
+            ::close(fd);
+        idle.clear();
+    };
+    for (int i = 0; i < 12; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(port);
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr *>(&at), sizeof at), 0);
+        idle.push_back(fd);
+    }
+    const auto connectOne = [&](const QByteArray &request) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        EXPECT_TRUE(socket->waitForConnected(5000));
+        socket->write(request);
+        socket->waitForBytesWritten(5000);
+        return socket;
+    };
+    if (!waitForLogLine(shop, [](const QByteArray &line) {
+            return line.contains("cannot accept connections: Too many open files");
+        })) {
+        closeIdle();
+        FAIL() << shop.log.constData();
+    }
+
+    // These wait in the listen queue meanwhile.
+    std::vector<std::unique_ptr<QTcpSocket>> waiting;
+    for (int i = 0; i < 3; ++i)
+        waiting.push_back(
+            connectOne("GET /upload/inzai2.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+    closeIdle();
+
+    for (auto &socket : waiting) {
+        QByteArray reply;
+        QDeadlineTimer deadline(20000);
+        while (socket->state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+            socket->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+            reply += socket->readAll();
+        }
+        reply += socket->readAll();
+        EXPECT_TRUE(reply.startsWith("HTTP/1.1 200 ")) << reply.left(200).constData();
+    }
+    EXPECT_TRUE(waitForLogLine(shop, [](const QByteArray &line) {
+        return line.contains("accepting connections again");
+    })) << shop.log.constData();
+    EXPECT_EQ(countLogLines(shop, "cannot accept connections"), 1) << shop.log.constData();
+    EXPECT_EQ(shop.process.state(), QProcess::Running);
+}
+
+} // namespace
