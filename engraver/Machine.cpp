@@ -782,7 +782,7 @@ void Machine::status(double t)
     else if (homingUntil_ != kNever)
         state = "Home";
     else if (hold_)
-        state = "Hold:0";
+        state = "Hold:1"; // the tool stops at once here
     else if (!planner_.empty())
         state = "Run";
     const std::array<double, 3> p = position(t);
@@ -792,7 +792,8 @@ void Machine::status(double t)
         progress(planner_.front(), t, s, speed);
     }
     std::string text = std::string("<") + state + "|MPos:" + number(p[0], 3) + "," + number(p[1], 3) + ","
-                       + number(p[2], 3) + "|FS:" + number(speed * 60, 0) + "," + number(spindle_ == 5 ? 0 : speed_, 0);
+                       + number(p[2], 3) + "|Bf:" + std::to_string(kPlannerBlocks - int(planner_.size())) + ","
+                       + std::to_string(kReceiveBytes - ring_.size()) + "|FS:" + number(speed * 60, 0) + "," + number(spindle_ == 5 ? 0 : speed_, 0);
     if (!wcoShown_) {
         text += "|WCO:" + number(offset_[0], 3) + "," + number(offset_[1], 3) + "," + number(offset_[2], 3);
         wcoShown_ = true;

@@ -85,7 +85,7 @@ TEST_F(Mounted, BytesAboveAsciiAreDroppedAndRealtimeBytesNeverJoinALine)
     e.send("G0 \xC3X-\xFF?1\r");
     const Lines got = e.linesUntil(EngraverProcess::isAnswer);
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_TRUE(startsWith(got[0], "<Idle|MPos:-129.000,-129.000,-2.000|FS:0,0")) << got[0];
+    EXPECT_TRUE(startsWith(got[0], "<Idle|MPos:-129.000,-129.000,-2.000|Bf:15,127|FS:0,0")) << got[0];
     EXPECT_EQ(got[1], "ok");
     // "~" resumes nothing here and is not text either.
     EXPECT_EQ(e.exchange("G0~ X-2"), Lines{"ok"});

@@ -151,7 +151,7 @@ TEST(MachineTime, AFeedHoldStandsTheToolUntilTheCycleStarts)
     EXPECT_EQ(k.m.position(1.9), held);
     k.m.takeOutput(); // the move's "ok"
     k.send("?", 1.9);
-    EXPECT_EQ(k.m.takeOutput().rfind("<Hold:0|MPos:-144.000,-149.000,-1.000|", 0), 0u);
+    EXPECT_EQ(k.m.takeOutput().rfind("<Hold:1|MPos:-144.000,-149.000,-1.000|", 0), 0u);
     k.send("~", 2.0);
     // The move of 3 s ends no sooner than the second it stood.
     EXPECT_GE(k.answeredAt(), 4.0);
