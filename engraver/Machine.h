@@ -72,7 +72,6 @@ public:
     long answerLimit = -1;
     bool switchedOff() const { return off_; }
 
-    State state() const { return state_; }
     // Where the tool is at `now`, machine millimetres.
     std::array<double, 3> position(double now) const { return planner_.position(now); }
 
