@@ -68,6 +68,8 @@ TEST(EngraverRealtime, TheStatusReportTellsEachStateAndAnswersNoLine)
         {{"--homing-time", "30"}, "$H\rG0 X-1\r", {}, "<Home|" + zeros + "Bf:15,120" + rest, "", false},
         // A hold with nothing moving stands at once.
         {{"--homing-off"}, "!", {}, "<Hold:1|" + zeros + "Bf:15,127" + rest, ""},
+        // The spindle's speed as it turns.
+        {{"--homing-off"}, "M3 S850\r", {"ok"}, "<Idle|" + zeros + "Bf:15,127|FS:0,850|WCO:0.000,0.000,0.000>", ""},
         // A move of ten seconds: one block taken.
         {{"--homing-off", "--time-scale", "1"}, "G1 X-10 F60\r", {"ok"}, "<Run|MPos:", "|Bf:14,127|FS:"},
     };
