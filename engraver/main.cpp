@@ -46,7 +46,8 @@
 // Realtime bytes, taken at once even inside a line: "?" a status report
 // (<Idle|MPos:x,y,z|Bf:blocks,bytes|FS:feed,speed>, also Run, Hold:0,
 // Hold:1, Home, Alarm), "!" a feed hold, "~" the cycle start, 0x18 a reset
-// (it clears the G92 offset; during motion "ALARM:3" and locked).
+// (it clears the G92 offset; during motion "ALARM:3", during homing
+// "ALARM:6", and locked; in a hold that stands the position is kept).
 #include "engraver/Machine.h"
 
 #include <cerrno>
