@@ -51,7 +51,10 @@ struct ScriptedLinkState {
     // said after it; an empty chunk is one the machine does not answer.
     std::deque<QByteArray> chunks;
     QByteArray opening; // said as soon as the link is read
-    QByteArray sent;
+    QByteArray sent;    // every byte but the status questions
+    int asked = 0;      // status questions ("?")
+    // The answer to "?" (none when empty).
+    QByteArray status;
     bool open = true;
     bool dropOnEmpty = false; // a line sent with no chunk left: the link drops
 };
@@ -63,6 +66,12 @@ public:
     {
         if (!s_->open)
             throw link::LinkError(QStringLiteral("closed"));
+        if (bytes == "?") {
+            ++s_->asked;
+            if (!s_->status.isEmpty())
+                QTimer::singleShot(0, &context_, [this] { say(s_->status); });
+            return;
+        }
         s_->sent += bytes;
         for (qsizetype i = 0; i < bytes.count('\r') + bytes.count('\x18'); ++i)
             QTimer::singleShot(0, &context_, [this] { answer(); });
@@ -181,6 +190,7 @@ public:
     QString device;
     QStringList received;
     std::function<void(PtyPeer &, const QByteArray &)> onLine = [](PtyPeer &, const QByteArray &) {};
+    std::function<void(PtyPeer &, char)> onRealtime = [](PtyPeer &, char) {};
 
 private:
     void readSome()
@@ -194,6 +204,9 @@ private:
             if (c == 0x18) {
                 received << QStringLiteral("<0x18>");
                 onLine(*this, QByteArray(1, c));
+            } else if (c == '?' || c == '!' || c == '~') {
+                // Realtime bytes are never part of a line.
+                onRealtime(*this, c);
             } else if (c == '\r' || c == '\n') {
                 if (line_.isEmpty())
                     continue;
