@@ -409,7 +409,7 @@ TEST_F(EngraverWindow, TheConnectIsBusyFromItsFirstStep)
     w->core.calibrationMs = 100;
     w->core.drainSilenceMs = 20000;
     click(w->ui->Button12);
-    ASSERT_TRUE(waitUntil([&] { return w->core.ASocket != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return w->core.hasLink(); }));
     clickAndSettle(w->ui->Button8, 5000);
     EXPECT_FALSE(w->core.linkOpen());
     EXPECT_EQ(w->ui->Label5->text(), "接続を中止しました。");
