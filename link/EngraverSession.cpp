@@ -475,7 +475,7 @@ void EngraverSession::sendNext()
     // Homing is watched from its start; any other line once it is late.
     const double expected = planned_.seconds() + flight_.seconds;
     const qint64 bound = flight_.effect.homing ? homingLimitMs : boundFor(expected, replyFactor, replyFloorMs);
-    const qint64 askAfter = flight_.effect.homing ? 0 : std::max<qint64>(lateMs, boundFor(expected, 1, 0));
+    const qint64 askAfter = flight_.effect.homing ? channel_.pollMs : std::max<qint64>(lateMs, boundFor(expected, 1, 0));
     try {
         channel_.sendLine(l.text, bound, askAfter);
     } catch (const LinkError &e) {
@@ -842,6 +842,8 @@ void EngraverSession::alarmed(const Reply &r)
 {
     switch (step_) {
     case Step::Line:
+        Memo2 << flight_.text;
+        [[fallthrough]];
     case Step::Pause:
         // The machine has stopped itself: nothing more is sent.
         endJob(lineText(r.text));

@@ -85,8 +85,15 @@ struct EngraverWindow : ::testing::Test {
     {
         w->setProgramSource([program] { return LineText(program); });
     }
-    // The reply log's last n lines.
-    QStringList replies(int n) const { return w->core.Memo2.mid(w->core.Memo2.size() - n); }
+    // The reply log's last n lines but the status lines (which answer no line).
+    QStringList replies(int n) const
+    {
+        QStringList log;
+        for (const QString &l : w->core.Memo2)
+            if (!l.startsWith(">><"))
+                log << l;
+        return log.mid(log.size() - n);
+    }
     std::string messages() const { return platform.messages.join('\n').toStdString(); }
 };
 
@@ -220,10 +227,12 @@ TEST_F(EngraverWindow, SlowAnswersKeepOneLineInFlightAndAJobEndsOnItsLastReply)
     EXPECT_EQ(replies(2), (QStringList{">>ok", "$H"}));
     EXPECT_NE(w->ui->Label4->text(), "機械原点へ移動中です…");
 
-    // Homed to X -149, Y -149, Z -1: a cut of 20 mm towards 0 and a move
-    // down. M5, turning the spindle off, is answered only once all motion
-    // has ended.
-    const QStringList program{"M3", "G1 X-129 F200", "G0 Z-2", "M5"};
+    // The work origin 20 mm from home (X -149, Y -149, Z -1): a cut of
+    // 20 mm towards 0 and a move down. M5, turning the spindle off, is
+    // answered only once all motion has ended.
+    clickAndSettle(w->ui->Button4);
+    ASSERT_TRUE(platform.messages.isEmpty()) << messages();
+    const QStringList program{"M3", "G1 X20 F200", "G0 Z-1", "M5"};
     useProgram(program);
     // Before each line goes out the machine has recorded exactly the lines
     // before it: none was sent ahead.
@@ -240,8 +249,8 @@ TEST_F(EngraverWindow, SlowAnswersKeepOneLineInFlightAndAJobEndsOnItsLastReply)
     w->core.hooks.changed = show;
     EXPECT_GE(job.elapsed(), 5000); // the cut alone takes that long
     EXPECT_TRUE(platform.messages.isEmpty()) << messages();
-    EXPECT_EQ(atSend, (QList<QPair<int, int>>{{0, 2}, {1, 3}, {2, 4}, {3, 5}}));
-    EXPECT_EQ(engraver.received().mid(2), program);
+    EXPECT_EQ(atSend, (QList<QPair<int, int>>{{0, 6}, {1, 7}, {2, 8}, {3, 9}}));
+    EXPECT_EQ(engraver.received().mid(6), program);
     EXPECT_EQ(replies(8), (QStringList{">>ok", program[0], ">>ok", program[1], ">>ok", program[2], ">>ok", program[3]}));
     EXPECT_TRUE(w->ui->Label5->text().startsWith("送信が終わりました")) << w->ui->Label5->text().toStdString();
 
@@ -252,7 +261,7 @@ TEST_F(EngraverWindow, SlowAnswersKeepOneLineInFlightAndAJobEndsOnItsLastReply)
     ASSERT_EQ(platform.messages.size(), 1);
     EXPECT_TRUE(platform.messages[0].contains("\"error:20\" を返したため、送信を止めました（2 行目: G5）")) << messages();
     EXPECT_TRUE(platform.messages[0].contains("対応していないか、正しくない G コード")) << messages();
-    EXPECT_EQ(engraver.received().mid(6), (QStringList{"$H", "G5"}));
+    EXPECT_EQ(engraver.received().mid(10), (QStringList{"$H", "G5"}));
 }
 
 // A stop in the pause between the mount's lines; then "刃UP", "機械原点",
@@ -312,7 +321,7 @@ TEST_F(EngraverWindow, AfterAStopInThePauseEveryCommandRunsInStep)
             inStep << ">>" + step.answers[i] << sent[i];
         QStringList logged;
         for (const QString &l : w->core.Memo2.mid(logFrom))
-            if (!l.startsWith(">>[") && !l.startsWith(">>Grbl"))
+            if (!l.startsWith(">>[") && !l.startsWith(">>Grbl") && !l.startsWith(">><"))
                 logged << l;
         EXPECT_EQ(logged.mid(logged.size() - inStep.size()), inStep) << step.button->text().toStdString();
     }
@@ -322,10 +331,11 @@ TEST_F(EngraverWindow, ASoftLimitAlarmThenHomingRecovers)
 {
     startEngraver();
     connect();
-    useProgram({"G0 Z-2", "G0 X10", "G0 X-100"}); // X 10 lies beyond 0
+    clickAndSettle(w->ui->Button4);
+    useProgram({"G0 Z-2", "G0 X200", "G0 X-100"}); // X 200 from the work origin lies beyond 0
     clickAndSettle(w->ui->Button6);
     ASSERT_EQ(platform.messages.size(), 1);
-    EXPECT_TRUE(platform.messages[0].contains("\"ALARM:2\" を返したため、送信を止めました（2 行目: G0 X10）")) << messages();
+    EXPECT_TRUE(platform.messages[0].contains("\"ALARM:2\" を返したため、送信を止めました（2 行目: G0 X200）")) << messages();
     EXPECT_TRUE(platform.messages[0].contains("ソフトリミット")) << messages();
     EXPECT_TRUE(platform.messages[0].contains("次は「機械原点」を押してください")) << messages();
     // The machine answers nothing now: the mount waits for "機械原点".
@@ -333,11 +343,11 @@ TEST_F(EngraverWindow, ASoftLimitAlarmThenHomingRecovers)
     click(w->ui->Button4);
     ASSERT_EQ(platform.messages.size(), 1);
     EXPECT_TRUE(platform.messages[0].contains("先に「機械原点」を押して")) << messages();
-    EXPECT_EQ(engraver.received().mid(2), (QStringList{"G0 Z-2", "G0 X10"}));
+    EXPECT_EQ(engraver.received().mid(6), (QStringList{"G0 Z-2", "G0 X200"}));
     platform.messages.clear();
     clickAndSettle(w->ui->Button13);
     EXPECT_TRUE(platform.messages.isEmpty()) << messages();
-    EXPECT_EQ(engraver.received().mid(4), (QStringList{"<0x18>", "$H"}));
+    EXPECT_EQ(engraver.received().mid(8), (QStringList{"<0x18>", "$H"}));
     clickAndSettle(w->ui->Button4);
     EXPECT_TRUE(platform.messages.isEmpty()) << messages();
     EXPECT_EQ(replies(2), (QStringList{">>ok", "G0 Z0"}));
@@ -372,17 +382,26 @@ INSTANTIATE_TEST_SUITE_P(EngraverWindow, StartUpOutput,
                                            std::pair{"--fresh-eeprom", "CR -> error:7"}),
                          [](const auto &i) { return std::string(i.index == 0 ? "Booting" : "FreshMemory"); });
 
-// A machine with homing turned off answers "$H" with "error:5": the message
-// says that this window needs it on.
-TEST_F(EngraverWindow, AMachineWithHomingOffIsToldApart)
+// A machine with homing turned off (GRBL's default) answers "$H" with
+// "error:5": the connect says so and ends connected, and the mount sets the
+// origin where the tool stands and goes on with its moves.
+TEST_F(EngraverWindow, AMachineWithHomingOffConnectsAndMounts)
 {
     startEngraver({"--homing-off"});
-    clickAndSettle(w->ui->Button12);
-    ASSERT_EQ(platform.messages.size(), 1);
-    EXPECT_TRUE(platform.messages[0].contains("\"error:5\" を返したため、送信を止めました（1 行目: $H）")) << messages();
-    EXPECT_TRUE(platform.messages[0].contains("ホーミング）が設定で無効")) << messages();
-    EXPECT_TRUE(platform.messages[0].contains("ホーミングを有効（$22=1）にしてください")) << messages();
-    EXPECT_EQ(engraver.received(), (QStringList{"$$", "$H"}));
+    connect();
+    EXPECT_TRUE(w->ui->Label5->text().contains("ホーミング）は設定で無効")) << w->ui->Label5->text().toStdString();
+    EXPECT_EQ(w->ui->Label4->text(), "彫刻機に接続しました。");
+    clickAndSettle(w->ui->Button4);
+    EXPECT_TRUE(platform.messages.isEmpty()) << messages();
+    EXPECT_EQ(w->ui->Button4->text(), "刃UP");
+    EXPECT_EQ(engraver.received(), (QStringList{"$$", "$H", "$H", "G92 X-20 Y-20Z1", "G0 X0 Y0", "G0 Z0"}));
+    EXPECT_EQ(replies(8),
+              (QStringList{">>error:5", "$H", ">>ok", "G92 X-20 Y-20Z1", ">>ok", "G0 X0 Y0", ">>ok", "G0 Z0"}));
+    // The origin holds: "彫刻" runs.
+    useProgram({"G0 Z1", "G0 X1"});
+    clickAndSettle(w->ui->Button6);
+    EXPECT_TRUE(platform.messages.isEmpty()) << messages();
+    EXPECT_EQ(engraver.received().mid(6), (QStringList{"G0 Z1", "G0 X1"}));
 }
 
 TEST_F(EngraverWindow, TheConnectIsBusyFromItsFirstStep)
@@ -553,6 +572,7 @@ TEST_P(MisbehavingMachine, EndsWithItsMessageWithinTheBounds)
         ASSERT_TRUE(w->core.linkOpen()) << messages();
         ASSERT_TRUE(platform.messages.isEmpty()) << messages();
         EXPECT_EQ(replies(2), (QStringList{">>ok", "$H"}));
+        clickAndSettle(w->ui->Button4);
         useProgram({"G0 Z-1", "G0 Z-2"});
         t.restart();
         clickAndSettle(w->ui->Button6, 30000);
@@ -568,7 +588,7 @@ TEST_P(MisbehavingMachine, EndsWithItsMessageWithinTheBounds)
     EXPECT_FALSE(w->core.busy());
     if (c.atConnect) {
         EXPECT_FALSE(w->core.linkOpen());
-        EXPECT_EQ(peer.received, QStringList{"$$"});
+        EXPECT_EQ(peer.received, (QStringList{"$$", "<0x18>"})); // the reset once
     } else {
         EXPECT_TRUE(w->core.needsHoming());
     }
@@ -577,8 +597,8 @@ TEST_P(MisbehavingMachine, EndsWithItsMessageWithinTheBounds)
 INSTANTIATE_TEST_SUITE_P(
     EngraverWindow, MisbehavingMachine,
     ::testing::Values(
-        Misbehaving{"FloodAtConnect", true, true, "彫刻機が「$$」に 1 秒応答しませんでした。接続できませんでした。"},
-        Misbehaving{"SilentAtConnect", true, false, "彫刻機が「$$」に 1 秒応答しませんでした。接続できませんでした。"},
+        Misbehaving{"FloodAtConnect", true, true, "「$$」に 1 秒応答しませんでした。リセットしても応答がないため、接続できませんでした。"},
+        Misbehaving{"SilentAtConnect", true, false, "「$$」に 1 秒応答しませんでした。リセットしても応答がないため、接続できませんでした。"},
         Misbehaving{"FloodMidJob", false, true, "秒応答しないため、リセットして送信を止めました（1 行目: G0 Z-1）"},
         Misbehaving{"SilentMidJob", false, false, "秒応答しないため、リセットして送信を止めました（1 行目: G0 Z-1）"}),
     [](const ::testing::TestParamInfo<Misbehaving> &i) { return std::string(i.param.name); });
@@ -598,12 +618,17 @@ TEST_F(EngraverWindow, AVanishedDeviceIsReportedAsGone)
     };
     start(peer.device);
     connect();
+    clickAndSettle(w->ui->Button4);
     useProgram({"G0 Z-1", "G0 Z-2", "G0 Z-3"});
     clickAndSettle(w->ui->Button6);
     ASSERT_EQ(platform.messages.size(), 1);
-    EXPECT_TRUE(platform.messages[0].startsWith(QStringLiteral("彫刻機（%1）が見つからないか、読み取れなくなりました。（")
+    EXPECT_TRUE(platform.messages[0].startsWith(QStringLiteral("彫刻機（%1）が見つからないか、読み取れなくなりました。")
                                                      .arg(peer.device)))
         << messages();
+    // The system's words that tell the user nothing stay in the link log.
+    for (const char *mute : {"Inappropriate ioctl", "Resource temporarily unavailable"})
+        EXPECT_FALSE(platform.messages[0].contains(mute)) << messages();
+    EXPECT_FALSE(w->core.Memo1.filter("LinkError : ").isEmpty()) << w->core.Memo1.join('\n').toStdString();
     EXPECT_TRUE(platform.messages[0].contains("2 行目: G0 Z-2")) << messages();
     EXPECT_FALSE(w->core.linkOpen());
 }
