@@ -4,7 +4,7 @@
 //
 //   velisto-engraver [--time-scale F] [--motion-time [F]] [--homing-time S]
 //                    [--homing-off] [--soft-limits-off] [--fresh-eeprom]
-//                    [--boot-time S]
+//                    [--boot-time S] [--planner-blocks N] [--hold-at N,S]
 //                    [--record FILE] [--path FILE] [--drop-after N]
 //                    [--travel X,Y,Z]
 //
@@ -13,20 +13,38 @@
 //                    0: moves end at once, the planner still fills and empties
 //   --motion-time [F] the same as --time-scale F (F default 1)
 //   --homing-time S  seconds the "$H" cycle takes (default 3; not scaled)
-//   --homing-off     homing turned off ($22=0): "$H" answers "error:5"
+//   --homing-off     homing turned off ($22=0): the machine starts unlocked
+//                    and "$H" answers "error:5"; with homing on it starts
+//                    locked ("[MSG:'$H'|'$X' to unlock]", G-code answers
+//                    "error:9") until "$H" or "$X"
 //   --soft-limits-off soft limits turned off ($20=0): any target is taken
 //   --fresh-eeprom   the first start prints "error:7" and the settings
 //   --boot-time S    a USB controller: it resets when the device is opened
 //                    and prints its start-up line S seconds later (what
 //                    arrives meanwhile is lost); without it nothing is printed
 //                    when the device opens (as over Bluetooth)
+//   --planner-blocks N the planner's blocks (default 15; 35 as on larger
+//                    boards): "ok" waits while they are all taken
+//   --hold-at N,S    the machine's own hold button, pressed when the N-th
+//                    line taken in has come (a feed hold as on "!") and let
+//                    go S seconds later (as on "~"; real seconds, not scaled;
+//                    taken once the tool stands)
 //   --record FILE    every line the machine took in, in order ("<0x18>" for
 //                    the stop byte)
 //   --path FILE      every move the tool made: "G0|G1 X Y Z" in work millimetres
 //   --drop-after N   the link drops after answering N lines (the machine
 //                    switched off)
 //   --travel X,Y,Z   travel of the axes in millimetres (default 150,150,40):
-//                    machine coordinates lie from minus the travel to 0
+//                    machine coordinates lie from minus the travel to 0; with
+//                    soft limits on, a line that goes beyond stops the machine
+//                    (held to a stop first when it moves), then "ALARM:2" and
+//                    half a second later "[MSG:Reset to continue]"; only
+//                    realtime bytes are taken until a 0x18 sent after it
+//
+// Realtime bytes, taken at once even inside a line: "?" a status report
+// (<Idle|MPos:x,y,z|Bf:blocks,bytes|FS:feed,speed>, also Run, Hold:0,
+// Hold:1, Home, Alarm), "!" a feed hold, "~" the cycle start, 0x18 a reset
+// (it clears the G92 offset; during motion "ALARM:3" and locked).
 #include "engraver/Machine.h"
 
 #include <cerrno>
@@ -126,6 +144,19 @@ int main(int argc, char **argv)
             if (!number(argv[++i], v) || v < 0)
                 return usage(a + " needs seconds");
             bootSeconds = v;
+        } else if (a == "--planner-blocks" && hasValue) {
+            if (!number(argv[++i], v) || v < 1 || v > 1000 || v != std::trunc(v))
+                return usage(a + " needs a whole number from 1 to 1000");
+            options.plannerBlocks = int(v);
+        } else if (a == "--hold-at" && hasValue) {
+            char tail = 0;
+            long line = 0;
+            double seconds = 0;
+            if (std::sscanf(argv[++i], "%ld,%lf%c", &line, &seconds, &tail) != 2 || line < 1 || !(seconds >= 0)
+                || !std::isfinite(seconds))
+                return usage(a + " needs N,S: a line from 1 on and seconds");
+            options.holdAtLine = line;
+            options.holdSeconds = seconds;
         } else if (a == "--record" && hasValue) {
             record = std::fopen(argv[++i], "w");
         } else if (a == "--path" && hasValue) {
@@ -161,10 +192,11 @@ int main(int argc, char **argv)
     const int opens = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (opens >= 0)
         ::inotify_add_watch(opens, slaveName.c_str(), IN_OPEN);
-    std::printf("%s\n", slaveName.c_str());
-    std::fflush(stdout);
 
+    // The controller is powered up before anyone opens its device: nobody
+    // hears what it says then.
     engraver::Machine machine(options);
+    machine.takeOutput();
     machine.answerLimit = dropAfter;
     machine.onRecord = [&](const std::string &line) {
         if (!record)
@@ -179,6 +211,8 @@ int main(int argc, char **argv)
         std::fprintf(path, "%s %.3f %.3f %.3f\n", m.rapid ? "G0" : "G1", m.x, m.y, m.z);
         std::fflush(path);
     };
+    std::printf("%s\n", slaveName.c_str());
+    std::fflush(stdout);
 
     for (;;) {
         const double next = machine.nextEvent() - now();

@@ -160,6 +160,35 @@ public:
     }
 
     static bool isAnswer(const std::string &l) { return l == "ok" || l.rfind("error:", 0) == 0; }
+    static bool isStatus(const std::string &l) { return l.rfind("<", 0) == 0; }
+
+    // Asks for a status report: the lines up to and including it (the
+    // report last; all that came when none does).
+    std::vector<std::string> status()
+    {
+        send("?");
+        return linesUntil(isStatus);
+    }
+    // Asks for status reports, a few a second, until one fulfils `wanted`:
+    // that report (empty when none did within the wait). Any other line
+    // read meanwhile is kept in `between`.
+    template <class Wanted>
+    std::string statusUntil(Wanted wanted, std::vector<std::string> *between = nullptr)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (Clock::now() < end) {
+            std::vector<std::string> got = status();
+            if (got.empty() || !isStatus(got.back()))
+                return {};
+            if (between)
+                between->insert(between->end(), got.begin(), got.end() - 1);
+            if (wanted(got.back()))
+                return got.back();
+            pollfd none{-1, 0, 0};
+            ::poll(&none, 0, 20);
+        }
+        return {};
+    }
 
     // Sends one line (with its carriage return) and reads up to its answer.
     std::vector<std::string> exchange(const std::string &text)

@@ -85,7 +85,7 @@ TEST_F(Mounted, BytesAboveAsciiAreDroppedAndRealtimeBytesNeverJoinALine)
     e.send("G0 \xC3X-\xFF?1\r");
     const Lines got = e.linesUntil(EngraverProcess::isAnswer);
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_TRUE(startsWith(got[0], "<Idle|MPos:-129.000,-129.000,-2.000|FS:0,0")) << got[0];
+    EXPECT_TRUE(startsWith(got[0], "<Idle|MPos:-129.000,-129.000,-2.000|Bf:15,127|FS:0,0")) << got[0];
     EXPECT_EQ(got[1], "ok");
     // "~" resumes nothing here and is not text either.
     EXPECT_EQ(e.exchange("G0~ X-2"), Lines{"ok"});
@@ -315,20 +315,26 @@ TEST(Engraver, AFreshEepromPrintsItsErrorAndTheSettingsWhenFirstOpened)
     EXPECT_EQ(e.exchange("$I"), (Lines{"[VER:1.1h.20190830:]", "[OPT:V,15,128]", "ok"}));
 }
 
-TEST(Engraver, AUsbControllerBootsWhenOpenedAndLosesWhatComesMeanwhile)
+TEST(Engraver, AUsbControllerBootsWhenOpenedLockedAndLosesWhatComesMeanwhile)
 {
     EngraverProcess e{{"--time-scale", "0", "--homing-time", "0", "--boot-time", "3", "--fresh-eeprom"}};
     ASSERT_TRUE(e.open());
-    e.send("$$\r");
+    e.send("$$\r?");
     Lines expected{"error:7"};
     for (const std::string &s : settingsLines())
         expected.push_back(s);
     expected.push_back("");
     expected.push_back(kStartUp);
-    EXPECT_EQ(e.linesUntil([](const std::string &l) { return l == kStartUp; }), expected);
-    EXPECT_EQ(e.exchange("G0 Z-1"), Lines{"ok"});
-    EXPECT_EQ(e.recordOf(1), Lines{"G0 Z-1"}); // "$$" came during the boot
-    // Each open resets it again.
+    expected.push_back(kUnlock);
+    EXPECT_EQ(e.linesUntil([](const std::string &l) { return l == kUnlock; }), expected);
+    // Homing is on: it starts locked until it homes.
+    EXPECT_EQ(e.exchange("G0 Z-1"), Lines{"error:9"});
+    EXPECT_EQ(e.exchange("$H"), Lines{"ok"});
+    EXPECT_EQ(e.exchange("G92 X0 Y0 Z0"), Lines{"ok"});
+    EXPECT_EQ(e.recordOf(3), (Lines{"G0 Z-1", "$H", "G92 X0 Y0 Z0"})); // "$$" came during the boot
+    // Each open resets it again: locked, and the work offset is gone.
     ASSERT_TRUE(e.open());
-    EXPECT_EQ(e.linesUntil([](const std::string &l) { return l == kStartUp; }), (Lines{"", kStartUp}));
+    EXPECT_EQ(e.linesUntil([](const std::string &l) { return l == kUnlock; }), (Lines{"", kStartUp, kUnlock}));
+    const Lines params = e.exchange("$#");
+    EXPECT_NE(std::find(params.begin(), params.end(), "[G92:0.000,0.000,0.000]"), params.end());
 }

@@ -129,6 +129,7 @@ TEST(MachineTime, HomingTakesItsOwnTimeWhateverTheScale)
     o.timeScale = 0;
     o.homingSeconds = 7;
     Machine m(o);
+    m.takeOutput(); // the start-up lines
     for (char c : std::string("$H\r"))
         m.receive(static_cast<unsigned char>(c), 0);
     m.advance(6.9);
@@ -141,19 +142,22 @@ TEST(MachineTime, HomingTakesItsOwnTimeWhateverTheScale)
     EXPECT_EQ(p[2], -1.0);
 }
 
-TEST(MachineTime, AFeedHoldStandsTheToolUntilTheCycleStarts)
+TEST(MachineTime, AFeedHoldSlowsToAStopAndOnlyAStandingHoldTakesTheCycleStart)
 {
     Clocked k;
     k.send("G1 X20 F600\rM3\r");
-    k.send("!", 1.0); // 1 s in: up to speed, 5 mm along
-    const auto held = k.m.position(1.0);
-    EXPECT_NEAR(held[0], -144.0, 1e-9);
-    EXPECT_EQ(k.m.position(1.9), held);
-    k.m.takeOutput(); // the move's "ok"
-    k.send("?", 1.9);
-    EXPECT_EQ(k.m.takeOutput().rfind("<Hold:0|MPos:-144.000,-149.000,-1.000|", 0), 0u);
-    k.send("~", 2.0);
-    // The move of 3 s ends no sooner than the second it stood.
-    EXPECT_GE(k.answeredAt(), 4.0);
-    EXPECT_EQ(k.m.position(k.m.nextEvent())[0], -129.0);
+    k.send("!", 1.0); // 1 s in: at 10 mm/s, 5 mm along (machine X -144)
+    k.m.takeOutput();  // the move's "ok"
+    // It slows down at 10 mm/s² for 1 s over 5 mm; a cycle start meanwhile
+    // is ignored. Half a second in: 10 * 0.5 - 10 * 0.5² / 2 = 3.75 mm on.
+    k.send("~", 1.2);
+    k.send("?", 1.5);
+    EXPECT_EQ(k.m.takeOutput().rfind("<Hold:0|MPos:-140.250,-149.000,-1.000|Bf:14,127|FS:300,0", 0), 0u);
+    k.send("?", 2.5);
+    EXPECT_EQ(k.m.takeOutput().rfind("<Hold:1|MPos:-139.000,-149.000,-1.000|Bf:14,127|FS:0,0", 0), 0u);
+    EXPECT_EQ(k.m.position(2.9)[0], -139.0);
+    // Going on at 3 s: the last 10 mm from a stand, 1 s up and 1 s down.
+    k.send("~", 3.0);
+    EXPECT_NEAR(k.answeredAt(), 5.0, 1e-6);
+    EXPECT_EQ(k.m.position(5.0)[0], -129.0);
 }

@@ -1,0 +1,43 @@
+#pragma once
+// The machine's serial input as GRBL reads it: a receive buffer of 127 bytes
+// that loses what does not fit, and the line being read out of it, with
+// blanks, control characters and comments left out, letters in upper case,
+// and a line past the 80-byte line buffer marked as too long.
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+
+namespace engraver {
+
+struct Line {
+    std::string raw;     // as it came, without its line end
+    std::string text;    // what the parser reads
+    bool overflow = false;
+};
+
+class LineReader {
+public:
+    static constexpr size_t kReceiveBytes = 127;
+    static constexpr size_t kLineBytes = 80; // with its terminator: 79 characters
+
+    // One byte off the line; false when the receive buffer is full and the
+    // byte is lost.
+    bool receive(char c);
+    // Reads on out of the receive buffer up to the next line end: the line
+    // that ended, or nothing when the buffer ran out first.
+    std::optional<Line> next();
+    // What the receive buffer still has room for.
+    size_t freeBytes() const { return kReceiveBytes - buffer_.size(); }
+    // Everything received and the line being read are thrown away.
+    void clear();
+
+private:
+    void startLine();
+
+    std::deque<char> buffer_;
+    Line line_;
+    bool paren_ = false, semicolon_ = false;
+};
+
+} // namespace engraver
