@@ -353,34 +353,57 @@ TEST_F(EngraverWindow, ASoftLimitAlarmThenHomingRecovers)
     EXPECT_EQ(replies(2), (QStringList{">>ok", "G0 Z0"}));
 }
 
-// A machine that says something when it is opened: a USB controller that
-// boots, one with a fresh memory. Its words are read first and answer nothing.
-struct StartUpOutput : EngraverWindow, ::testing::WithParamInterface<std::pair<const char *, const char *>> {};
+// A machine that says something when it is opened: USB controllers that
+// boot (in 1 s, or in 3 s and 6 s, past the silence the connect reads
+// first, so the first "$$" is lost in the boot loader and asked again after
+// the start-up line), one with a fresh memory (its "error:7" is told).
+// Its words are read first and answer nothing.
+struct StartUp {
+    const char *name;
+    const char *options;
+    const char *firstWords;
+    const char *notice; // part of the notice at the connect's end, "" for none
+};
+
+struct StartUpOutput : EngraverWindow, ::testing::WithParamInterface<StartUp> {};
 
 TEST_P(StartUpOutput, ConnectsInStep)
 {
-    const auto [option, firstWords] = GetParam();
-    QStringList options = QString::fromLatin1(option).split(QLatin1Char(' '));
-    startEngraver(options);
+    const StartUp c = GetParam();
+    startEngraver(QString::fromLatin1(c.options).split(QLatin1Char(' ')));
     // A controller in its boot loader is silent for a while: the session's
     // own wait for that silence, not a shortened one.
     w->core.drainSilenceMs = link::EngraverSession().drainSilenceMs;
+    QStringList steps; // the status line as the connect goes
+    const auto show = w->core.hooks.changed;
+    w->core.hooks.changed = [&, show] {
+        if (steps.isEmpty() || steps.last() != w->core.Label4)
+            steps << w->core.Label4;
+        show();
+    };
     connect();
+    w->core.hooks.changed = show;
     EXPECT_EQ(engraver.received(), (QStringList{"$$", "$H"}));
     const QStringList read = w->core.Memo1.filter("CR -> ");
     ASSERT_FALSE(read.isEmpty());
-    EXPECT_EQ(read.first(), QString::fromUtf8(firstWords));
+    EXPECT_EQ(read.first(), QString::fromUtf8(c.firstWords));
     EXPECT_EQ(read.last(), "CR -> ok");
     EXPECT_EQ(replies(2), (QStringList{">>ok", "$H"}));
+    EXPECT_EQ(steps.mid(0, 3), (QStringList{"彫刻機に接続しています…", "彫刻機の起動を待っています…",
+                                            "彫刻機の設定を読んでいます…"}));
+    EXPECT_EQ(w->ui->Label4->text(), "彫刻機に接続しました。");
+    EXPECT_TRUE(w->ui->Label5->text().contains(QString::fromUtf8(c.notice))) << w->ui->Label5->text().toStdString();
     clickAndSettle(w->ui->Button4);
     EXPECT_TRUE(platform.messages.isEmpty()) << messages();
     EXPECT_EQ(replies(8), (QStringList{">>ok", "$H", ">>ok", "G92 X-20 Y-20Z1", ">>ok", "G0 X0 Y0", ">>ok", "G0 Z0"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(EngraverWindow, StartUpOutput,
-                         ::testing::Values(std::pair{"--boot-time 1", "CR -> Grbl 1.1h ['$' for help]"},
-                                           std::pair{"--fresh-eeprom", "CR -> error:7"}),
-                         [](const auto &i) { return std::string(i.index == 0 ? "Booting" : "FreshMemory"); });
+                         ::testing::Values(StartUp{"Booting", "--boot-time 1", "CR -> Grbl 1.1h ['$' for help]", ""},
+                                           StartUp{"BootingIn3s", "--boot-time 3", "CR -> Grbl 1.1h ['$' for help]", ""},
+                                           StartUp{"BootingIn6s", "--boot-time 6", "CR -> Grbl 1.1h ['$' for help]", ""},
+                                           StartUp{"FreshMemory", "--fresh-eeprom", "CR -> error:7", "error:7"}),
+                         [](const auto &i) { return std::string(i.param.name); });
 
 // A machine with homing turned off (GRBL's default) answers "$H" with
 // "error:5": the connect says so and ends connected, and the mount sets the
