@@ -655,3 +655,245 @@ TEST_F(EngraverWindow, AVanishedDeviceIsReportedAsGone)
     EXPECT_TRUE(platform.messages[0].contains("2 行目: G0 Z-2")) << messages();
     EXPECT_FALSE(w->core.linkOpen());
 }
+
+// Machines that are slow but say they work: one held by its own button for
+// 30 s mid-job, one with a 35-block planner still running 20 s of moves
+// when the final "M5" comes after 15 comments (which take no block). The
+// link asks "?" when an answer is late; "Run" and "Hold" keep the wait
+// going: no reset, every line "ok", the job ends on its last reply.
+struct Working {
+    const char *name;
+    const char *options;
+    int moves;     // 1 mm cuts at F60, about a second each
+    int comments;  // before the final "M5"
+    bool held;     // the status line says the machine is paused
+};
+
+struct WorkingMachine : EngraverWindow, ::testing::WithParamInterface<Working> {};
+
+TEST_P(WorkingMachine, IsWaitedForAndNeverReset)
+{
+    const Working c = GetParam();
+    startEngraver(QString::fromLatin1(c.options).split(QLatin1Char(' ')));
+    connect();
+    clickAndSettle(w->ui->Button4);
+    ASSERT_TRUE(platform.messages.isEmpty()) << messages();
+    QStringList program{"S850", "M3", "G1 Z-0.5 F60"};
+    for (int i = 1; i <= c.moves; ++i)
+        program << QStringLiteral("G1 X%1").arg(i);
+    for (int i = 0; i < c.comments; ++i)
+        program << QStringLiteral("(%1)").arg(i);
+    program << "G0 Z1" << "M5";
+    useProgram(program);
+    bool pausedShown = false;
+    const auto show = w->core.hooks.changed;
+    w->core.hooks.changed = [&, show] {
+        pausedShown = pausedShown || w->core.Label4.startsWith("彫刻機が一時停止しています（Hold");
+        show();
+    };
+    clickAndSettle(w->ui->Button6, 120000);
+    w->core.hooks.changed = show;
+    EXPECT_TRUE(platform.messages.isEmpty()) << messages();
+    EXPECT_FALSE(engraver.received().contains("<0x18>"));
+    EXPECT_EQ(engraver.received().mid(6), program);
+    EXPECT_EQ(pausedShown, c.held);
+    QStringList inStep;
+    for (const QString &l : program)
+        inStep << ">>ok" << l;
+    EXPECT_EQ(replies(int(inStep.size())), inStep);
+    EXPECT_TRUE(w->ui->Label5->text().startsWith("送信が終わりました")) << w->ui->Label5->text().toStdString();
+    EXPECT_TRUE(w->ui->Label4->text().startsWith("彫刻が終わりました")) << w->ui->Label4->text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EngraverWindow, WorkingMachine,
+    ::testing::Values(Working{"HeldFor30s", "--time-scale 1 --hold-at 12,30", 10, 0, true},
+                      Working{"CommentsBeforeM5On35Blocks", "--time-scale 1 --planner-blocks 35", 20, 15, false}),
+    [](const auto &i) { return std::string(i.param.name); });
+
+// A scripted machine that answers one line "ok" and reports a hard limit in
+// the same write: the job stops at once, nothing more is sent, and the
+// message names the alarm and says that homing comes next.
+TEST_F(EngraverWindow, AnAlarmWithAnOkStopsTheJobAtOnce)
+{
+    test::PtyPeer peer;
+    ASSERT_TRUE(peer.ready());
+    peer.onLine = [](test::PtyPeer &p, const QByteArray &line) {
+        if (line == "$$")
+            p.say("$110=1000.000\r\nok\r\n");
+        else if (line == "G1 X2")
+            p.say("ok\r\nALARM:1\r\n");
+        else if (line == "\x18")
+            p.say("\r\nGrbl 1.1h ['$' for help]\r\n");
+        else
+            p.say("ok\r\n");
+    };
+    start(peer.device);
+    connect();
+    clickAndSettle(w->ui->Button4);
+    useProgram({"M3", "G1 Z-1 F100", "G1 X2", "G1 X3", "G1 X4", "M5"});
+    clickAndSettle(w->ui->Button6);
+    ASSERT_EQ(platform.messages.size(), 1) << messages();
+    EXPECT_TRUE(platform.messages[0].contains("\"ALARM:1\" を返したため、送信を止めました（3 行目: G1 X2）")) << messages();
+    EXPECT_TRUE(platform.messages[0].contains("リミットスイッチが作動")) << messages();
+    EXPECT_TRUE(platform.messages[0].contains("次は「機械原点」を押してください")) << messages();
+    EXPECT_EQ(peer.received.last(), "G1 X2");
+    EXPECT_TRUE(w->core.needsHoming());
+}
+
+// Absurd rates in "$$" keep GRBL's defaults (noted in the link log): every
+// wait stays finite and the job runs.
+TEST_F(EngraverWindow, AbsurdRatesKeepFiniteWaits)
+{
+    test::PtyPeer peer;
+    ASSERT_TRUE(peer.ready());
+    peer.onLine = [](test::PtyPeer &p, const QByteArray &line) {
+        if (line == "$$")
+            p.say("$110=1e-310\r\n$111=0." + QByteArray(320, '0') + "1\r\n$120=1e-310\r\n$122=1e400\r\nok\r\n");
+        else
+            p.say("ok\r\n");
+    };
+    start(peer.device);
+    connect();
+    EXPECT_EQ(w->core.Memo1.filter("既定値を使います").size(), 4) << w->core.Memo1.join('\n').toStdString();
+    EXPECT_EQ(w->core.machineRates().rate[0], 500);
+    EXPECT_EQ(w->core.machineRates().accel[0], 10);
+    clickAndSettle(w->ui->Button4);
+    useProgram({"G0 X10 Y10", "G1 Z-1 F100", "G1 X50", "G0 Z1"});
+    QList<qint64> bounds;
+    const auto show = w->core.hooks.changed;
+    w->core.hooks.changed = [&, show] {
+        show();
+        QTimer::singleShot(0, [&] {
+            if (w->core.streaming())
+                bounds << w->core.waitBoundMs();
+        });
+    };
+    clickAndSettle(w->ui->Button6);
+    w->core.hooks.changed = show;
+    EXPECT_TRUE(platform.messages.isEmpty()) << messages();
+    EXPECT_EQ(peer.received.mid(peer.received.size() - 4), (QStringList{"G0 X10 Y10", "G1 Z-1 F100", "G1 X50", "G0 Z1"}));
+    ASSERT_FALSE(bounds.isEmpty());
+    for (qint64 b : bounds) {
+        EXPECT_GE(b, 10000);
+        EXPECT_LT(b, 3600 * 1000); // GRBL's defaults: a 50 mm cut is minutes, not days
+    }
+}
+
+// After a reset the work origin is gone: "彫刻" is refused until
+// "印材取り付け"; a program line the window cannot read is refused before
+// anything is sent; the close box is refused during a job; the status line
+// shows the end of each.
+TEST_F(EngraverWindow, EngraveNeedsTheOriginAndAReadableProgram)
+{
+    startEngraver({"--time-scale", "0.05"});
+    connect();
+    EXPECT_EQ(w->ui->Label4->text(), "彫刻機に接続しました。");
+    w->show();
+    // No origin yet, and a refused mount leaves the caption.
+    useProgram({"G0 Z1", "G0 X1"});
+    click(w->ui->Button6);
+    ASSERT_EQ(platform.messages.size(), 1);
+    EXPECT_TRUE(platform.messages[0].contains("「印材取り付け」で印材を取り付け直して")) << messages();
+    w->ui->Edit1->setText("-3");
+    emit w->ui->Edit1->textEdited("-3");
+    click(w->ui->Button4);
+    EXPECT_EQ(w->ui->Button4->text(), "印材取り付け");
+    emit w->ui->Edit1->textEdited("20");
+    platform.messages.clear();
+    clickAndSettle(w->ui->Button4);
+    ASSERT_TRUE(platform.messages.isEmpty()) << messages();
+    const int mounted = int(engraver.received().size());
+
+    // An unreadable line, far into the program: nothing goes out.
+    QStringList program;
+    for (int i = 0; i < 400; ++i)
+        program << QStringLiteral("G1 X%1 Y%2 F300").arg(i % 10).arg(i % 7);
+    QStringList broken = program;
+    broken[300] = "G01 X1 F100 Y2";
+    useProgram(broken);
+    click(w->ui->Button6);
+    ASSERT_EQ(platform.messages.size(), 1);
+    EXPECT_TRUE(platform.messages[0].startsWith("彫刻プログラムの 301 行目「G01 X1 F100 Y2」を読めません")) << messages();
+    EXPECT_TRUE(platform.messages[0].contains("何も送信していません")) << messages();
+    EXPECT_EQ(engraver.received().size(), mounted);
+    EXPECT_FALSE(w->core.busy());
+
+    // The close box during a job: refused, the job goes on.
+    platform.messages.clear();
+    useProgram(program);
+    click(w->ui->Button6);
+    ASSERT_TRUE(engraver.waitForReceived(mounted + 20));
+    w->close();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->ui->Label5->text().contains("「停止」")) << w->ui->Label5->text().toStdString();
+    const int atClose = int(engraver.received().size());
+    ASSERT_TRUE(engraver.waitForReceived(atClose + 20));
+    // "停止": the reset clears the origin; "彫刻" waits for the mount again.
+    clickAndSettle(w->ui->Button8);
+    EXPECT_TRUE(w->ui->Label4->text().isEmpty() || !w->ui->Label4->text().contains("%完了"))
+        << w->ui->Label4->text().toStdString();
+    EXPECT_EQ(engraver.received().last(), "<0x18>");
+    // Stopped while moving: the position is lost too, homing comes first.
+    ASSERT_TRUE(w->core.needsHoming());
+    platform.messages.clear();
+    click(w->ui->Button6);
+    ASSERT_EQ(platform.messages.size(), 1);
+    EXPECT_TRUE(platform.messages[0].contains("先に「機械原点」を押して")) << messages();
+    clickAndSettle(w->ui->Button13);
+    const int homed = int(engraver.received().size());
+    platform.messages.clear();
+    click(w->ui->Button6);
+    ASSERT_EQ(platform.messages.size(), 1);
+    EXPECT_TRUE(platform.messages[0].contains("「印材取り付け」で印材を取り付け直して")) << messages();
+    EXPECT_EQ(engraver.received().size(), homed);
+    platform.messages.clear();
+    clickAndSettle(w->ui->Button4);
+    useProgram({"G0 Z1", "G0 X1"});
+    clickAndSettle(w->ui->Button6);
+    EXPECT_TRUE(platform.messages.isEmpty()) << messages();
+    EXPECT_EQ(engraver.received().mid(engraver.received().size() - 2), (QStringList{"G0 Z1", "G0 X1"}));
+    EXPECT_TRUE(w->ui->Label4->text().startsWith("彫刻が終わりました")) << w->ui->Label4->text().toStdString();
+}
+
+// After a soft-limit alarm the machine takes nothing but a reset: leaving
+// with "閉じる" and connecting again resets it once (its "$$" got nothing),
+// reads to its start-up line and asks again.
+TEST_F(EngraverWindow, AfterAnAlarmANewConnectWorks)
+{
+    startEngraver();
+    connect();
+    clickAndSettle(w->ui->Button4);
+    useProgram({"G0 Z-2", "G0 X200"});
+    clickAndSettle(w->ui->Button6);
+    ASSERT_EQ(platform.messages.size(), 1);
+    EXPECT_TRUE(platform.messages[0].contains("\"ALARM:2\"")) << messages();
+    ASSERT_TRUE(waitUntil([&] { return w->core.Memo2.contains(">>[MSG:Reset to continue]"); }));
+    click(w->ui->Button10);
+    EXPECT_FALSE(w->core.linkOpen());
+    ::router().go(Switch::EditorMakeCode);
+    platform.messages.clear();
+    w->core.replyFloorMs = 2000; // the wait for "$$" before the reset
+    const int before = int(engraver.received().size());
+    connect();
+    // The first "$$" was dropped by the locked machine (it takes in only realtime bytes).
+    EXPECT_EQ(engraver.received().mid(before), (QStringList{"<0x18>", "$$", "$H"}));
+    EXPECT_EQ(w->core.Memo1.filter("「$$」に応答がないため、彫刻機をリセットします").size(), 1);
+    EXPECT_FALSE(w->core.needsHoming());
+    EXPECT_EQ(w->ui->Label4->text(), "彫刻機に接続しました。");
+    clickAndSettle(w->ui->Button4);
+    EXPECT_TRUE(platform.messages.isEmpty()) << messages();
+}
+
+// A connect that fails clears the status line.
+TEST_F(EngraverWindow, AFailedConnectClearsTheStatusLine)
+{
+    test::PtyPeer peer;
+    ASSERT_TRUE(peer.ready());
+    start(peer.device); // a machine that says nothing at all
+    w->core.replyFloorMs = 500;
+    clickAndSettle(w->ui->Button12);
+    ASSERT_EQ(platform.messages.size(), 1);
+    EXPECT_TRUE(w->ui->Label4->text().isEmpty()) << w->ui->Label4->text().toStdString();
+    EXPECT_FALSE(w->core.linkOpen());
+}
