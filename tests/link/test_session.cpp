@@ -671,3 +671,28 @@ TEST_F(Session, AShortOriginFileIsReportedAndTheWindowStillComesUp)
     EXPECT_EQ(fresh.ComboBox1, QStringList{"engraver"}); // the device search ran
     EXPECT_EQ(fresh.bmp1.size(), QSize(200, 200));
 }
+
+TEST_F(Session, AnEstimateBelongsToTheProgramItWasMadeFor)
+{
+    connect();
+    const QStringList previewed{"G0 Z1", "G01 X5 F300", "M5"};
+    s.hooks.program = [&] { return previewed; };
+    s.Button11Click();
+    ASSERT_FALSE(s.Edit41.isEmpty());
+    QStringList progress;
+    s.hooks.changed = [&] {
+        if (s.streaming() && s.Label4.contains("%完了"))
+            progress << s.Label4;
+    };
+    // Another program: the last preview's estimate is not its own.
+    s.hooks.program = [] { return QStringList{"G0 Z1", "G01 X9 F300", "M5"}; };
+    script({"ok\r\n", "ok\r\n", "ok\r\n"});
+    run(&EngraverSession::Button6Click);
+    EXPECT_TRUE(progress.isEmpty()) << progress.join('|').toStdString();
+    // The previewed program shows its progress.
+    s.hooks.program = [&] { return previewed; };
+    script({"ok\r\n", "ok\r\n", "ok\r\n"});
+    run(&EngraverSession::Button6Click);
+    EXPECT_FALSE(progress.isEmpty());
+    EXPECT_TRUE(s.Label4.startsWith("彫刻が終わりました")) << s.Label4.toStdString();
+}
