@@ -747,7 +747,7 @@ void EngraverSession::beginReset(AfterReset after, const QString &message, bool 
     sendReset();
 }
 
-void EngraverSession::sendReset()
+void EngraverSession::sendReset(Step awaiting)
 {
     try {
         channel_.sendByte(machine::kStopByte);
@@ -757,7 +757,7 @@ void EngraverSession::sendReset()
     }
     machine_.resetSent();
     planned_.clear();
-    step_ = Step::Reset;
+    step_ = awaiting;
     channel_.await(replyFloorMs);
     hooks.changed();
 }
@@ -937,15 +937,7 @@ void EngraverSession::silent()
             // once, read to its start-up line, and asked again.
             connectReset_ = true;
             Memo1 << QStringLiteral("「$$」に応答がないため、彫刻機をリセットします");
-            step_ = Step::ConnectReset;
-            try {
-                channel_.sendByte(machine::kStopByte);
-            } catch (const LinkError &e) {
-                linkDropped(e);
-                return;
-            }
-            machine_.resetSent();
-            channel_.await(replyFloorMs);
+            sendReset(Step::ConnectReset);
             return;
         }
         [[fallthrough]];

@@ -213,7 +213,8 @@ private:
     void abortConnect();
 
     void beginReset(AfterReset after, const QString &message, bool stopped = false);
-    void sendReset();
+    // The reset byte; then its start-up line is awaited in the step.
+    void sendReset(Step awaiting = Step::Reset);
     void resetDone();
 
     void onReply(const Reply &r, bool answers);

@@ -57,11 +57,17 @@ struct ScriptedLinkState {
     QByteArray status;
     bool open = true;
     bool dropOnEmpty = false; // a line sent with no chunk left: the link drops
+    // Says the bytes now, unasked (set by the open link).
+    std::function<void(const QByteArray &)> say = [](const QByteArray &) {};
 };
 
 class ScriptedLink : public link::ByteLink {
 public:
-    explicit ScriptedLink(std::shared_ptr<ScriptedLinkState> s) : s_(std::move(s)) {}
+    explicit ScriptedLink(std::shared_ptr<ScriptedLinkState> s) : s_(std::move(s))
+    {
+        s_->say = [this](const QByteArray &bytes) { say(bytes); };
+    }
+    ~ScriptedLink() override { s_->say = [](const QByteArray &) {}; }
     void send(const QByteArray &bytes) override
     {
         if (!s_->open)

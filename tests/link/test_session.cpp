@@ -468,14 +468,19 @@ TEST_F(Session, AfterAnAlarmHomingResetsFirstAndTheOtherCommandsWait)
     EXPECT_TRUE(link->sent.isEmpty());
     // The preview stays.
     s.Button11Click();
-    // "機械原点": the reset, its replies read to the start-up line, then "$H".
+    // "機械原点" after a soft limit: the reset waits until the machine says
+    // it takes one, is read to its start-up line, then "$H".
     script({"\r\nGrbl 1.1h ['$' for help]\r\n[MSG:'$H'|'$X' to unlock]\r\n", "ok\r\n"});
-    run(&EngraverSession::Button13Click);
+    s.Button13Click();
+    ASSERT_TRUE(s.busy());
+    EXPECT_TRUE(link->sent.isEmpty()); // a reset would have gone at once
+    link->say("[MSG:Reset to continue]\r\n");
+    ASSERT_TRUE(test::settle(s));
     EXPECT_EQ(link->sent, QByteArray("\x18$H\r"));
     EXPECT_FALSE(s.needsHoming());
     EXPECT_TRUE(platform.messages.isEmpty()) << platform.messages.join('\n').toStdString();
-    EXPECT_EQ(s.Memo2.mid(s.Memo2.size() - 4),
-              (QStringList{">>Grbl 1.1h ['$' for help]", ">>[MSG:'$H'|'$X' to unlock]", ">>ok", "$H"}));
+    EXPECT_EQ(s.Memo2.mid(s.Memo2.size() - 5), (QStringList{">>[MSG:Reset to continue]", ">>Grbl 1.1h ['$' for help]",
+                                                            ">>[MSG:'$H'|'$X' to unlock]", ">>ok", "$H"}));
     script({"ok\r\n", "ok\r\n", "ok\r\n", "ok\r\n"});
     link->sent.clear();
     run(&EngraverSession::Button4Click);
