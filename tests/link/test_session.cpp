@@ -491,20 +491,23 @@ TEST_F(Session, StopWhileTheResetRepliesAreReadSendsNothingAfterThem)
 {
     connect();
     s.hooks.program = [] { return QStringList{"G0 X500"}; };
-    script({"ALARM:2\r\n"});
+    script({"ALARM:2\r\n[MSG:Reset to continue]\r\n"});
     run(&EngraverSession::Button6Click);
     ASSERT_TRUE(s.needsHoming());
     link->sent.clear();
-    // "機械原点" sends the reset; "停止" while its replies are read.
-    s.drainSilenceMs = 200;
-    script({""});
+    platform.messages.clear();
+    // "機械原点" sends the reset; "停止" while its replies are read: they are
+    // read to the start-up line, and no "$H" follows.
+    script({"\r\nGrbl 1.1h ['$' for help]\r\n[MSG:'$H'|'$X' to unlock]\r\n"});
     s.Button13Click();
     ASSERT_TRUE(s.busy());
     s.Button8Click();
     ASSERT_TRUE(test::settle(s));
     EXPECT_EQ(link->sent, QByteArray("\x18"));
+    EXPECT_TRUE(s.Memo2.contains(">>Grbl 1.1h ['$' for help]"));
     EXPECT_TRUE(s.needsHoming());
     EXPECT_FALSE(s.streaming());
+    EXPECT_TRUE(platform.messages.isEmpty()) << platform.messages.join('\n').toStdString();
 }
 
 TEST_F(Session, StopActivationAndRefusalsDuringAStream)
