@@ -527,9 +527,7 @@ void EngraverSession::lineRefused(const Reply &r)
         channel_.afterReplies([this] { sendNext(); });
         return;
     }
-    const QString stopped = QStringLiteral("彫刻機が \"%1\" を返したため、送信を止めました（%2 行目: %3）。%4")
-                                .arg(r.text, QString::number(flight_.number), flight_.text,
-                                     replyMeaning(r.text, flight_.text));
+    const QString stopped = lineText(r.text);
     if (job_.kind == JobKind::Lift) {
         endJob(job_.liftReason + QStringLiteral("\n刃を上げて主軸を止める途中で、彫刻機が \"%1\" を返しました（%2）。")
                                      .arg(r.text, flight_.text));
@@ -583,6 +581,13 @@ void EngraverSession::finishJob()
 
 void EngraverSession::endJob(const QString &message, bool asNotice)
 {
+    // The status line says what runs; once it has ended it says so.
+    const bool running = Label4 == kHomingText || Label4 == kConnectCalibrationText || Label4 == kConnectListenText
+                      || Label4 == kConnectSettingsText || Label4.startsWith(QStringLiteral("彫刻機が一時停止"));
+    if (Label4.contains(QStringLiteral("%完了")))
+        Label4 = QStringLiteral("送信を止めました\u3000彫刻時間\uFF1A") + minutesSeconds(job_.elapsed());
+    else if (running)
+        Label4.clear();
     tickTimer_.stop();
     settleTimer_.stop();
     channel_.forget();
@@ -718,8 +723,6 @@ void EngraverSession::Button8Click()
     channel_.forget();
     step_ = Step::Idle;
     notice.clear();
-    if (Label4 == kHomingText || !job_.progressText().isEmpty())
-        Label4.clear();
     // The stop byte resets the machine at once; its replies (an alarm when
     // it was moving, an "ok" for a waiting line, the start-up line, the
     // unlock message) are read before anything else is sent.
