@@ -572,7 +572,9 @@ TEST_P(MisbehavingMachine, EndsWithItsMessageWithinTheBounds)
         if (misbehaving)
             return;
         if (line == "$$") {
-            p.say("$110=1000.000\r\n$120=100.000\r\nok\r\n");
+            // Quick axes: the mount's moves leave a short wait for the line after them.
+            p.say("$110=1000.000\r\n$111=1000.000\r\n$112=1000.000\r\n$120=100.000\r\n$121=100.000\r\n"
+                  "$122=100.000\r\nok\r\n");
         } else if (line == "\x18") {
             p.say("\r\nGrbl 1.1h ['$' for help]\r\n");
         } else if (line.startsWith("G0 Z-")) {
