@@ -704,3 +704,27 @@ TEST_F(Session, AnEstimateBelongsToTheProgramItWasMadeFor)
     EXPECT_FALSE(progress.isEmpty());
     EXPECT_TRUE(s.Label4.startsWith("彫刻が終わりました")) << s.Label4.toStdString();
 }
+
+TEST_F(Session, AStartUpLineMidJobMeansTheMachineHasResetAndTheOriginIsGone)
+{
+    connect();
+    ASSERT_TRUE(s.machine().originSet);
+    s.hooks.program = [] { return QStringList{"G0 Z1", "G0 Z2", "G0 Z3"}; };
+    // Powered off and on, or its USB port opened anew: the start-up line in
+    // place of the second line's answer.
+    script({"ok\r\n", "\r\nGrbl 1.1h ['$' for help]\r\n"});
+    run(&EngraverSession::Button6Click);
+    EXPECT_EQ(link->sent, QByteArray("G0 Z1\rG0 Z2\r"));
+    ASSERT_EQ(platform.messages.size(), 1);
+    EXPECT_TRUE(platform.messages[0].contains("彫刻機がリセットされました")) << platform.messages[0].toStdString();
+    EXPECT_TRUE(platform.messages[0].contains("2 行目: G0 Z2")) << platform.messages[0].toStdString();
+    EXPECT_FALSE(s.machine().originSet);
+    link->sent.clear();
+    try {
+        s.Button6Click();
+        ADD_FAILURE();
+    } catch (const VelistoError &e) {
+        EXPECT_TRUE(e.text().contains("「印材取り付け」で印材を取り付け直して")) << e.text().toStdString();
+    }
+    EXPECT_TRUE(link->sent.isEmpty());
+}
