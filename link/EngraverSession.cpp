@@ -566,11 +566,10 @@ void EngraverSession::finishJob()
         endJob(QString());
         return;
     }
-    if (kind == JobKind::Engrave) {
+    if (kind == JobKind::Engrave)
         Label4 = QStringLiteral("彫刻が終わりました\u3000彫刻時間\uFF1A") + minutesSeconds(job_.elapsed());
-    } else if (Label4 != kHomingText) {
+    else
         Label4.clear();
-    }
     if (kind == JobKind::Engrave || kind == JobKind::Plain)
         endJob(QStringLiteral("送信が終わりました。彫刻機は %1 行すべてを受け付けました。").arg(QString::number(lines)), true);
     else if (!notice.isEmpty())
