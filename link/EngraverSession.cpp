@@ -299,38 +299,35 @@ void EngraverSession::settingsAnswered(const Reply &r)
                     .arg(r.text, replyMeaning(r.text, line(machine::kSettings))));
 }
 
-void EngraverSession::failConnect(const QString &message)
-{
-    tickTimer_.stop();
-    settleTimer_.stop();
-    step_ = Step::Idle;
-    connect_ = false;
-    job_.end();
-    closeLink();
-    soshin_gyobango = QStringLiteral("0");
-    Label4.clear();
-    showState();
-    platform().showMessage(message);
-}
+void EngraverSession::failConnect(const QString &message) { endConnect(message, false); }
 
 void EngraverSession::abortConnect()
 {
-    tickTimer_.stop();
-    settleTimer_.stop();
-    step_ = Step::Idle;
     if (channel_.hasLink()) {
         try {
             channel_.sendByte(machine::kStopByte);
         } catch (const LinkError &) {
         }
     }
-    closeLink();
+    endConnect(QStringLiteral("接続を中止しました。"), true);
+}
+
+// The connect ends without a link.
+void EngraverSession::endConnect(const QString &message, bool asNotice)
+{
+    tickTimer_.stop();
+    settleTimer_.stop();
+    step_ = Step::Idle;
     connect_ = false;
     job_.end();
+    closeLink();
     soshin_gyobango = QStringLiteral("0");
     Label4.clear();
-    notice = QStringLiteral("接続を中止しました。");
+    if (asNotice)
+        notice = message;
     showState();
+    if (!asNotice)
+        platform().showMessage(message);
 }
 
 // ---- The wait calibration and the pause between lines.

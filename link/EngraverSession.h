@@ -211,6 +211,7 @@ private:
     void settingsAnswered(const Reply &r);
     void failConnect(const QString &message);
     void abortConnect();
+    void endConnect(const QString &message, bool asNotice);
 
     void beginReset(AfterReset after, const QString &message, bool stopped = false);
     // The reset byte; then its start-up line is awaited in the step.
