@@ -158,6 +158,10 @@ void BM_StreamLinesBareExchange(benchmark::State &state)
 {
     const int n = int(state.range(0));
     SerialLink link(engraverDevice());
+    // The machine starts locked (homing on): unlocked first, as a sender does.
+    link.send("$X\r");
+    for (QByteArray got; !got.endsWith("ok\r\n");)
+        got += link.receive(1000);
     QList<QByteArray> lines;
     for (const QString &l : programLines(n))
         lines << l.toLatin1() + '\r';

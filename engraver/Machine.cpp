@@ -21,6 +21,7 @@ Machine::Machine(const MachineOptions &options)
     : options_(options),
       settings_(options.travel, options.homing, options.softLimits),
       planner_(settings_, options.plannerBlocks, options.timeScale),
+      commands_(settings_, parser_, options.plannerBlocks),
       stateUntil_(kNever),
       dwellUntil_(kNever),
       holdLetGoAt_(kNever)
@@ -286,68 +287,19 @@ void Machine::softLimit(double t)
 // ---------------------------------------------------------------------------
 // "$" commands
 
-int Machine::system(const std::string &s, double t)
+int Machine::system(const std::string &line, double t)
 {
-    const bool busy = planner_.motion() != Planner::Motion::Idle;
-    if (s.size() == 1) {
-        write("[HLP:$$ $# $G $I $N $x=val $Nx=line $J=line $SLP $C $X $H ~ ! ? ctrl-x]");
-        return kOk;
-    }
-    const char c = s[1];
-    if (c == '$' || c == 'G' || c == 'X') {
-        if (s.size() != 2)
-            return kInvalidStatement;
-        if (c == '$') {
-            if (busy)
-                return kIdleError;
-            out_ += settings_.text();
-        } else if (c == 'G') {
-            write(parser_.modesText());
-        } else if (state_ == State::Alarm) {
-            write("[MSG:Caution: Unlocked]");
-            state_ = State::Ready;
-        }
-        return kOk;
-    }
-    if (busy)
-        return kIdleError;
-    switch (c) {
-    case '#':
-        if (s.size() != 2)
-            return kInvalidStatement;
-        for (int g = 54; g <= 59; ++g)
-            write("[G" + std::to_string(g) + ":0.000,0.000,0.000]");
-        write("[G28:0.000,0.000,0.000]");
-        write("[G30:0.000,0.000,0.000]");
-        write("[G92:" + formatPoint(parser_.offset()) + "]");
-        write("[TLO:0.000]");
-        write("[PRB:0.000,0.000,0.000:0]");
-        return kOk;
-    case 'H':
-        if (!settings_.homing())
-            return kSettingDisabled;
-        if (s.size() != 2)
-            return kInvalidStatement;
+    const SystemCommands::Result r =
+        commands_.run(line, planner_.motion() != Planner::Motion::Idle, state_ == State::Alarm);
+    out_ += r.text;
+    if (r.effect == SystemCommands::Effect::Unlock) {
+        state_ = State::Ready;
+    } else if (r.effect == SystemCommands::Effect::Home) {
         pending_ = Pending{Pending::Stage::Homing, Command{}};
         state_ = State::Homing;
         stateUntil_ = t + options_.homingSeconds;
-        return kOk;
-    case 'I':
-        if (s.size() != 2)
-            return kInvalidStatement;
-        write("[VER:1.1h.20190830:]");
-        write("[OPT:V," + std::to_string(options_.plannerBlocks) + ",128]");
-        return kOk;
-    case 'N':
-        if (s.size() != 2)
-            break; // a start-up line to store: not kept by this machine
-        write("$N0=");
-        write("$N1=");
-        return kOk;
-    default:
-        break;
     }
-    return settings_.assign(s);
+    return r.status;
 }
 
 // ---------------------------------------------------------------------------

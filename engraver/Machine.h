@@ -3,9 +3,9 @@
 // the bytes that arrive on its serial line one at a time, answers in GRBL's
 // reply forms and moves its tool in time. Its parts: the line reader (the
 // receive and line buffers), the G-code parser, the planner (motion, feed
-// hold) and the settings; this class is the controller around them: its
-// state, the realtime bytes (status report, feed hold, cycle start, reset),
-// the "$" commands and the line waiting for its answer.
+// hold), the settings and the "$" commands; this class is the controller
+// around them: its state, the realtime bytes (status report, feed hold,
+// cycle start, reset) and the line waiting for its answer.
 //
 // Times are seconds on the caller's clock; the caller lets the machine run
 // with advance() and asks nextEvent() when it next has something to do.
@@ -13,6 +13,7 @@
 #include "engraver/LineReader.h"
 #include "engraver/Planner.h"
 #include "engraver/Settings.h"
+#include "engraver/SystemCommands.h"
 
 #include <array>
 #include <functional>
@@ -71,7 +72,6 @@ public:
     long answerLimit = -1;
     bool switchedOff() const { return off_; }
 
-    State state() const { return state_; }
     // Where the tool is at `now`, machine millimetres.
     std::array<double, 3> position(double now) const { return planner_.position(now); }
 
@@ -104,6 +104,7 @@ private:
     LineReader reader_;
     GcodeParser parser_;
     Planner planner_;
+    SystemCommands commands_;
 
     State state_ = State::Ready;
     double stateUntil_;    // when Booting, Homing or LimitAlarm ends by itself

@@ -26,11 +26,13 @@
 //   --planner-blocks N the planner's blocks (default 15; 35 as on larger
 //                    boards): "ok" waits while they are all taken
 //   --hold-at N,S    the machine's own hold button, pressed when the N-th
-//                    line taken in has come (a feed hold as on "!") and let
-//                    go S seconds later (as on "~"; real seconds, not scaled;
-//                    taken once the tool stands)
+//                    line taken in has come (a feed hold as on "!"; lines
+//                    counted as --record writes them, the stop byte not, over
+//                    every open and reset; once) and let go S seconds later
+//                    (as on "~"; real seconds, not scaled; taken once the
+//                    tool stands)
 //   --record FILE    every line the machine took in, in order ("<0x18>" for
-//                    the stop byte)
+//                    a stop byte taken; one dropped after a limit is not)
 //   --path FILE      every move the tool made: "G0|G1 X Y Z" in work millimetres
 //   --drop-after N   the link drops after answering N lines (the machine
 //                    switched off)
@@ -44,7 +46,8 @@
 // Realtime bytes, taken at once even inside a line: "?" a status report
 // (<Idle|MPos:x,y,z|Bf:blocks,bytes|FS:feed,speed>, also Run, Hold:0,
 // Hold:1, Home, Alarm), "!" a feed hold, "~" the cycle start, 0x18 a reset
-// (it clears the G92 offset; during motion "ALARM:3" and locked).
+// (it clears the G92 offset; during motion "ALARM:3", during homing
+// "ALARM:6", and locked; in a hold that stands the position is kept).
 #include "engraver/Machine.h"
 
 #include <cerrno>

@@ -51,6 +51,7 @@ struct StatusCase {
     Lines before;       // what answers it before the report
     std::string report; // the report, or how it starts
     std::string part;   // and what it holds further on
+    bool readsLines = true;
 };
 
 } // namespace
@@ -64,9 +65,11 @@ TEST(EngraverRealtime, TheStatusReportTellsEachStateAndAnswersNoLine)
         {{}, "", {}, "<Alarm|" + zeros + "Bf:15,127" + rest, ""},
         {{"--homing-off"}, "", {}, "<Idle|" + zeros + "Bf:15,127" + rest, ""},
         // Homing; the line sent meanwhile waits unread in the receive buffer.
-        {{"--homing-time", "30"}, "$H\rG0 X-1\r", {}, "<Home|" + zeros + "Bf:15,120" + rest, ""},
+        {{"--homing-time", "30"}, "$H\rG0 X-1\r", {}, "<Home|" + zeros + "Bf:15,120" + rest, "", false},
         // A hold with nothing moving stands at once.
         {{"--homing-off"}, "!", {}, "<Hold:1|" + zeros + "Bf:15,127" + rest, ""},
+        // The spindle's speed as it turns.
+        {{"--homing-off"}, "M3 S850\r", {"ok"}, "<Idle|" + zeros + "Bf:15,127|FS:0,850|WCO:0.000,0.000,0.000>", ""},
         // A move of ten seconds: one block taken.
         {{"--homing-off", "--time-scale", "1"}, "G1 X-10 F60\r", {"ok"}, "<Run|MPos:", "|Bf:14,127|FS:"},
     };
@@ -85,8 +88,9 @@ TEST(EngraverRealtime, TheStatusReportTellsEachStateAndAnswersNoLine)
         EXPECT_TRUE(startsWith(report, c.report)) << c.sent << ": " << report;
         EXPECT_TRUE(contains(report, c.part)) << c.sent << ": " << report;
         // The next line's answer is its own: the report answered nothing.
-        if (c.before.empty() && c.sent != "$H\rG0 X-1\r")
+        if (c.readsLines) {
             EXPECT_EQ(e.exchange("$G").back(), "ok") << c.sent;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 // $120-$122 10 mm/s²).
 #include "engraver/Machine.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 using engraver::Machine;
@@ -160,4 +161,52 @@ TEST(MachineTime, AFeedHoldSlowsToAStopAndOnlyAStandingHoldTakesTheCycleStart)
     k.send("~", 3.0);
     EXPECT_NEAR(k.answeredAt(), 5.0, 1e-6);
     EXPECT_EQ(k.m.position(5.0)[0], -129.0);
+}
+
+TEST(MachineTime, AFeedHoldSlowsDownAcrossTheBlocksAhead)
+{
+    // One straight 20 mm in two blocks; at 1.2 s it cruises at 10 mm/s,
+    // 7 mm along. Slowing down takes 5 mm: past the first block's end (at
+    // sqrt(10² - 2 * 10 * 3) mm/s) to 2 mm into the second, at 2.2 s.
+    Clocked k;
+    k.send("G1 X10 F600\rG1 X20\rM3\r");
+    k.send("!", 1.2);
+    k.m.takeOutput();
+    k.send("?", 2.1);
+    EXPECT_EQ(k.m.takeOutput().rfind("<Hold:0|MPos:-137.050,-149.000,-1.000|Bf:14,127|", 0), 0u);
+    k.send("?", 2.3);
+    EXPECT_EQ(k.m.takeOutput().rfind("<Hold:1|MPos:-137.000,-149.000,-1.000|Bf:14,127|FS:0,0", 0), 0u);
+    // From a stand at 3 s, 8 mm to go: up to sqrt(10 * 8) mm/s and down.
+    k.send("~", 3.0);
+    EXPECT_NEAR(k.answeredAt(), 3.0 + 2 * std::sqrt(80.0) / 10, 1e-6);
+}
+
+TEST(MachineTime, TheHoldButtonLetGoWhileTheToolSlowsDownGoesOnOnceItStands)
+{
+    // Homing off: no lock, the tool at machine 0. The button goes down
+    // with the second line, at 1 s (10 mm/s, 5 mm along), and up 0.1 s
+    // later, before the tool stands (1 s and 5 mm later): it goes on then,
+    // the last 10 mm in 2 s.
+    MachineOptions o;
+    o.homing = false;
+    o.holdAtLine = 2;
+    o.holdSeconds = 0.1;
+    Machine m(o);
+    const auto send = [&](const std::string &bytes, double t) {
+        for (char c : bytes)
+            m.receive(static_cast<unsigned char>(c), t);
+    };
+    send("G1 X-20 F600\r", 0);
+    send("(button)\rM3\r", 1.0);
+    m.takeOutput();
+    send("?", 1.5);
+    EXPECT_EQ(m.takeOutput().rfind("<Hold:0|", 0), 0u);
+    double t = 1.5;
+    std::string out;
+    while (out.find("ok") == std::string::npos && t < 100) {
+        t = m.nextEvent();
+        m.advance(t);
+        out += m.takeOutput();
+    }
+    EXPECT_NEAR(t, 4.0, 1e-6);
 }
