@@ -74,9 +74,7 @@ QString engraverDevice()
         g_engraver = new QProcess;
         g_engraver->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         g_engraver->start(QStringLiteral(VELISTO_ENGRAVER_EXE),
-                          // Unlocked from its start (homing off): the bare exchange
-                          // may run first, before any connect has homed it.
-                          {"--time-scale", "0", "--homing-off", "--soft-limits-off"});
+                          {"--time-scale", "0", "--homing-time", "0", "--soft-limits-off"});
         std::atexit(endEngraver);
         g_engraver->waitForStarted(10000);
         while (!g_engraver->canReadLine() && g_engraver->waitForReadyRead(5000)) {
