@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <csignal>
@@ -137,6 +138,8 @@ void BM_StreamLines(benchmark::State &state)
     if (!s.linkOpen())
         state.SkipWithError("no link to velisto-engraver");
     s.soshin_wait0 = QStringLiteral("0");
+    s.Button4Click(); // the work origin
+    runUntilIdle(s);
     const QStringList lines = programLines(n);
     s.hooks.program = [&] { return lines; };
     for (auto _ : state) {
@@ -172,16 +175,33 @@ void BM_StreamLinesBareExchange(benchmark::State &state)
 }
 BENCHMARK(BM_StreamLinesBareExchange)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// A link that takes every byte and answers nothing.
-class QuietLink : public ByteLink {
+// A link that answers each line "ok" and the reset with its start-up line
+// from the event loop, at once.
+class PromptLink : public ByteLink {
 public:
-    void send(const QByteArray &bytes) override { sent += bytes.size(); }
-    QByteArray receive(int) override { return {}; }
-    void setArrival(std::function<void()>) override {}
-    void close() override { open = false; }
-    bool isOpen() const override { return open; }
-    qint64 sent = 0;
-    bool open = true;
+    void send(const QByteArray &bytes) override
+    {
+        for (const char c : bytes) {
+            if (c == '\r')
+                inbox_ += "ok\r\n";
+            else if (c == 0x18)
+                inbox_ += "\r\nGrbl 1.1h ['$' for help]\r\n";
+        }
+        QTimer::singleShot(0, &context_, [this] {
+            if (arrived_)
+                arrived_();
+        });
+    }
+    QByteArray receive(int) override { return std::exchange(inbox_, {}); }
+    void setArrival(std::function<void()> arrived) override { arrived_ = std::move(arrived); }
+    void close() override { open_ = false; }
+    bool isOpen() const override { return open_; }
+
+private:
+    QByteArray inbox_;
+    std::function<void()> arrived_;
+    QObject context_;
+    bool open_ = true;
 };
 
 // "彫刻" on the lattice program of a 24 mm square seal (about 107 000
@@ -200,16 +220,17 @@ void BM_EngraveQueueSetUp(benchmark::State &state)
     s.hooks.searchDevices = [] { return DeviceSearch{}; };
     s.hooks.program = [&] { return program; };
     s.soshin_wait0 = QStringLiteral("0");
-    s.drainSilenceMs = 0;
+    s.useLink(std::make_unique<PromptLink>());
     for (auto _ : state) {
-        s.ASocket = std::make_unique<QuietLink>();
+        s.Button4Click(); // the work origin, which the stop's reset clears
+        runUntilIdle(s);
         const auto t0 = std::chrono::steady_clock::now();
         s.Button6Click();
         const auto t1 = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         if (!s.streaming() || s.soshin_naiyo.size() != program.size())
             state.SkipWithError("the job did not start");
-        s.Button8Click(); // the stop, its reading ended by the zero silence
+        s.Button8Click(); // the stop, read to its start-up line
         runUntilIdle(s);
     }
     state.counters["lines"] = double(program.size());

@@ -13,7 +13,28 @@ namespace velisto::link {
 class LinkError : public VelistoError {
 public:
     using VelistoError::VelistoError;
+    // `detail`: the system's own words, for the link log.
+    LinkError(const QString &text, const QString &detail) : VelistoError(text), detail_(detail) {}
+    const QString &detail() const { return detail_; }
+
+private:
+    QString detail_;
 };
+
+// A system text that tells the user nothing about the device ("Inappropriate
+// ioctl for device", "Resource temporarily unavailable"): kept for the link
+// log, left out of the message.
+inline bool telling(const QString &systemText)
+{
+    static const char *const mute[] = {"Inappropriate ioctl for device", "Resource temporarily unavailable",
+                                       "Unknown error", "No error"};
+    if (systemText.trimmed().isEmpty())
+        return false;
+    for (const char *m : mute)
+        if (systemText.contains(QLatin1String(m), Qt::CaseInsensitive))
+            return false;
+    return true;
+}
 
 class ByteLink {
 public:
@@ -36,7 +57,7 @@ public:
 inline QString deviceGoneText(const QString &device, const QString &systemText)
 {
     QString text = QStringLiteral("彫刻機（%1）が見つからないか、読み取れなくなりました。").arg(device);
-    if (!systemText.isEmpty())
+    if (telling(systemText))
         text += QStringLiteral("（%1）").arg(systemText);
     return text;
 }

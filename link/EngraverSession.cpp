@@ -3,38 +3,16 @@
 #include "link/MachineCodes.h"
 #include "link/MachineProtocol.h"
 #include "platform/Platform.h"
-#include "platform/TextFile.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
-#include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velisto::link {
 
 namespace {
-
-// A number the user typed: the user's locale, else '.' as separator.
-std::optional<double> userNumberOrNone(const QString &text)
-{
-    bool ok = false;
-    double v = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok)
-        v = QLocale::c().toDouble(text.trimmed(), &ok);
-    if (!ok)
-        return std::nullopt;
-    return v;
-}
-
-double userNumber(const QString &text)
-{
-    const std::optional<double> v = userNumberOrNone(text);
-    if (!v)
-        throw VelistoError(QStringLiteral("'%1' は浮動小数点数ではありません").arg(text));
-    return *v;
-}
 
 int integerField(const QString &text)
 {
@@ -53,101 +31,85 @@ QString errorText(const std::exception &e)
     return v ? v->text() : QString::fromLocal8Bit(e.what());
 }
 
+// Milliseconds for seconds of machine time, whole and rounded up, within a
+// timer's range whatever the number.
+qint64 boundFor(double seconds, double factor, int floorMs)
+{
+    const double ms = std::ceil(factor * seconds * 1000.0);
+    if (!(ms >= floorMs)) // also NaN
+        return floorMs;
+    return qint64(std::min(ms, double(std::numeric_limits<int>::max())));
+}
+
 const QString kBusyText = QStringLiteral("彫刻機へ送信中です。送信が終わるか「停止」を押してから操作してください。");
 const QString kConnectingText = QStringLiteral("彫刻機に接続中です。接続が終わるか「停止」を押してから操作してください。");
 const QString kNoLinkText = QStringLiteral("彫刻機に接続していません。「通信開始」で接続してください。");
 const QString kLockedText =
     QStringLiteral("彫刻機はアラームかリセットのあと止まっています。先に「機械原点」を押して原点復帰してください。");
-
-// A reply as the reply log shows it.
-QString replyLogLine(const QString &reply)
-{
-    const qsizetype rx = reply.indexOf(QLatin1String(machine::kReplyRxMarker));
-    if (rx < 0)
-        return QStringLiteral(">>") + reply;
-    const QString rest = reply.mid(rx + qsizetype(qstrlen(machine::kReplyRxMarker)));
-    return rest.isEmpty() ? QStringLiteral("0") : rest;
-}
-
-// What a line does to the machine beyond its move: the motion mode it sets
-// (G0 or G1), whether it turns the spindle on or off, and whether the
-// machine answers it only after all motion has ended (M3, M5, G92, "$").
-struct LineEffect {
-    std::optional<bool> rapid;
-    std::optional<bool> spindle;
-    bool settles = false;
-    bool moves = true;
-};
-
-LineEffect effectOf(const QString &text)
-{
-    static const QRegularExpression word(QStringLiteral("([GM])0*(\\d+)(?![\\d.])"));
-    LineEffect e;
-    const QString t = text.trimmed().toUpper();
-    if (t.startsWith(QLatin1Char('$'))) {
-        e.settles = true;
-        e.moves = false;
-        return e;
-    }
-    if (t.startsWith(QLatin1Char('(')))
-        e.moves = false;
-    for (auto it = word.globalMatch(t); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const int n = m.captured(2).toInt();
-        if (m.captured(1) == QLatin1String("G")) {
-            if (n == 0 || n == 1)
-                e.rapid = n == 0;
-            if (n == 92) {
-                e.settles = true;
-                e.moves = false;
-            }
-        } else if (n == 3 || n == 4 || n == 5) {
-            e.spindle = n != 5;
-            e.settles = true;
-        }
-    }
-    return e;
-}
+const QString kNoOriginText = QStringLiteral(
+    "作業原点がありません。彫刻機はリセットされると「印材取り付け」で決めた原点を忘れます。"
+    "「印材取り付け」で印材を取り付け直してから「彫刻」を押してください。何も送信していません。");
+const QString kNothingSent = QStringLiteral("何も送信していません。");
 
 } // namespace
 
 EngraverSession::EngraverSession()
 {
     clock_.start();
-    for (QTimer *t : {&boundTimer_, &silenceTimer_, &settleTimer_})
-        t->setSingleShot(true);
-    boundTimer_.setTimerType(Qt::PreciseTimer);
-    silenceTimer_.setTimerType(Qt::PreciseTimer);
+    settleTimer_.setSingleShot(true);
     tickTimer_.setInterval(0);
-    boundTimer_.callOnTimeout([this] { boundOver(); });
-    silenceTimer_.callOnTimeout([this] {
-        if (wait_ == Wait::Drain)
-            drainEnded();
-    });
-    settleTimer_.callOnTimeout([this] {
-        if (wait_ != Wait::Settle)
-            return;
-        wait_ = Wait::None;
-        afterWait_ = [this] { startJob(Job::Home, LineText{line(machine::kHome)}, true); };
-        runThen();
-    });
     tickTimer_.callOnTimeout([this] { tick(); });
+    settleTimer_.callOnTimeout([this] {
+        if (step_ != Step::Settle)
+            return;
+        step_ = Step::Idle;
+        try {
+            startJob(JobKind::Home, LineText{line(machine::kHome)});
+        } catch (const std::exception &e) {
+            failConnect(errorText(e));
+        }
+    });
+    channel_.onReply = [this](const Reply &r, bool answers) {
+        // Nothing may cross the event loop: what runs ends, with the text.
+        try {
+            onReply(r, answers);
+        } catch (const LinkError &e) {
+            linkDropped(e);
+        } catch (const std::exception &e) {
+            if (connect_ && !job_.running)
+                failConnect(errorText(e));
+            else
+                endJob(errorText(e));
+        }
+    };
+    channel_.onSilent = [this] { silent(); };
+    channel_.onQuiet = [this] {
+        if (step_ == Step::Listen)
+            askSettings();
+    };
+    channel_.onDropped = [this](const LinkError &e) { linkDropped(e); };
 }
 
 EngraverSession::~EngraverSession()
 {
-    stopTimers();
-    if (ASocket)
-        ASocket->setArrival({});
-}
-
-void EngraverSession::stopTimers()
-{
-    boundTimer_.stop();
-    silenceTimer_.stop();
     tickTimer_.stop();
     settleTimer_.stop();
 }
+
+void EngraverSession::useLink(std::unique_ptr<ByteLink> link)
+{
+    channel_.open(std::move(link));
+    machine_.opened();
+}
+
+void EngraverSession::closeLink()
+{
+    channel_.close();
+    machine_.closed();
+    planned_.clear();
+}
+
+// ---- Refusals.
 
 void EngraverSession::refuse(const QString &text)
 {
@@ -163,15 +125,25 @@ bool EngraverSession::refusedWhileBusy()
 {
     if (!busy())
         return false;
-    refuse(connecting_ ? kConnectingText : kBusyText);
+    refuse(connect_ ? kConnectingText : kBusyText);
     return true;
 }
 
 void EngraverSession::refuseWhileLocked()
 {
-    if (needsHoming_ && linkOpen())
+    if (machine_.locked && linkOpen())
         throw VelistoError(kLockedText);
 }
+
+bool EngraverSession::FormCloseQuery()
+{
+    if (!busy())
+        return true;
+    refuse(connect_ ? kConnectingText : kBusyText);
+    return false;
+}
+
+// ---- Creation, activation, device search.
 
 void EngraverSession::FormCreate(int previewSide)
 {
@@ -194,17 +166,13 @@ void EngraverSession::FormActivate()
 {
     // A running stream keeps its queue: an activation must not cut a job
     // short without the stop byte and the closing "M5".
-    if (streaming_)
+    if (job_.running)
         return;
     soshin_naiyo.clear();
     soshin_naiyoIndex = -1;
 }
 
-void EngraverSession::FormResize(int previewSide)
-{
-    bmp1 = QImage(std::max(previewSide, 1), std::max(previewSide, 1), QImage::Format_RGBA8888);
-    bmp1.fill(QColor(0, 0, 0));
-}
+void EngraverSession::FormResize(int previewSide) { preview_.resize(previewSide); }
 
 void EngraverSession::Button3Click(bool reportMissingAdapter)
 {
@@ -228,6 +196,31 @@ void EngraverSession::Button3Click(bool reportMissingAdapter)
     }
 }
 
+// ---- The logs: one line a reply.
+
+void EngraverSession::logLink(const QString &text)
+{
+    Memo1 << QStringLiteral("CR -> ") + text;
+    Memo1 << QStringLiteral("Command : ") + QString::number(platform().tickMs() - connectTick_);
+}
+
+void EngraverSession::logReply(const QString &text)
+{
+    const qsizetype rx = text.indexOf(QLatin1String(machine::kReplyRxMarker));
+    if (rx < 0) {
+        Memo2 << QStringLiteral(">>") + text;
+        return;
+    }
+    const QString rest = text.mid(rx + qsizetype(qstrlen(machine::kReplyRxMarker)));
+    Memo2 << (rest.isEmpty() ? QStringLiteral("0") : rest);
+}
+
+void EngraverSession::showState()
+{
+    hooks.changed();
+    hooks.ended();
+}
+
 // ---- Connect: calibration, link, what the machine says first, "$$", homing.
 
 void EngraverSession::Button12Click()
@@ -236,10 +229,11 @@ void EngraverSession::Button12Click()
         return;
     notice.clear();
     Button4Text = kMountCaption;
-    connecting_ = true;
-    needsHoming_ = false;
+    connect_ = true;
+    connectReset_ = false;
+    Label4 = kConnectCalibrationText;
     hooks.changed();
-    startCalibration([this] { connectOpen(); });
+    startCalibration(true);
 }
 
 void EngraverSession::connectOpen()
@@ -255,12 +249,11 @@ void EngraverSession::connectOpen()
         // A link opened before is closed, not left behind.
         closeLink();
         std::unique_ptr<ByteLink> opened = hooks.openLink(*ADevice);
-        if (!connecting_) // stopped while the link was being opened
+        if (!connect_) // stopped while the link was being opened
             return;
-        ASocket = std::move(opened);
-        if (!linkOpen())
+        if (!opened || !opened->isOpen())
             throw LinkError(QStringLiteral("%1 に接続できません。").arg(ADevice->name));
-        ASocket->setArrival([this] { onArrival(); });
+        useLink(std::move(opened));
         Memo1 << QStringLiteral("SocketConnect : ") + QString::number(platform().tickMs() - connectTick_);
         connectTick_ = platform().tickMs();
     } catch (const std::exception &e) {
@@ -269,61 +262,82 @@ void EngraverSession::connectOpen()
     }
     // A machine that was just opened may be booting, or may report a fresh
     // memory and its settings: all of it is read before "$$" goes out.
-    drain(Log::Link, [this] { connectSettings(); });
+    Label4 = kConnectListenText;
+    hooks.changed();
+    step_ = Step::Listen;
+    channel_.listen(drainSilenceMs, replyFloorMs);
 }
 
-void EngraverSession::connectSettings()
+void EngraverSession::askSettings()
 {
     rates_ = MachineRates();
+    Label4 = kConnectSettingsText;
+    hooks.changed();
     try {
-        send(line(machine::kSettings).toLatin1() + machine::kLineEnd);
+        channel_.sendLine(line(machine::kSettings), replyFloorMs, -1);
     } catch (const LinkError &e) {
-        linkDropped(e.text());
+        linkDropped(e);
         return;
     }
-    wait_ = Wait::Settings;
-    boundTimer_.start(replyFloorMs);
+    step_ = Step::Settings;
 }
 
-void EngraverSession::failConnect(const QString &message)
+void EngraverSession::settingsAnswered(const Reply &r)
 {
-    stopTimers();
-    wait_ = Wait::None;
-    connecting_ = false;
-    streaming_ = false;
-    draining_ = false;
-    closeLink();
-    hooks.changed();
-    hooks.ended();
-    platform().showMessage(message);
+    if (r.kind() == ReplyKind::Ok) {
+        step_ = Step::Settle;
+        settleTimer_.start(settleMs);
+        return;
+    }
+    if (r.text == QLatin1String("error:7")) {
+        // The machine has just put its settings back to their defaults
+        // (and says so in place of the answer): they are asked again.
+        askSettings();
+        return;
+    }
+    failConnect(QStringLiteral("彫刻機が「$$」に \"%1\" を返したため、接続できませんでした。%2")
+                    .arg(r.text, replyMeaning(r.text, line(machine::kSettings))));
 }
+
+void EngraverSession::failConnect(const QString &message) { endConnect(message, false); }
 
 void EngraverSession::abortConnect()
 {
-    stopTimers();
-    wait_ = Wait::None;
-    if (ASocket) {
+    if (channel_.hasLink()) {
         try {
-            send(QByteArray(1, machine::kStopByte));
+            channel_.sendByte(machine::kStopByte);
         } catch (const LinkError &) {
         }
     }
-    closeLink();
-    connecting_ = false;
-    streaming_ = false;
-    draining_ = false;
-    soshin_gyobango = QStringLiteral("0");
-    notice = QStringLiteral("接続を中止しました。");
-    hooks.changed();
-    hooks.ended();
+    endConnect(QStringLiteral("接続を中止しました。"), true);
 }
 
-void EngraverSession::startCalibration(std::function<void()> then)
+// The connect ends without a link.
+void EngraverSession::endConnect(const QString &message, bool asNotice)
 {
-    afterWait_ = std::move(then);
+    tickTimer_.stop();
+    settleTimer_.stop();
+    step_ = Step::Idle;
+    connect_ = false;
+    job_.end();
+    closeLink();
+    soshin_gyobango = QStringLiteral("0");
+    Label4.clear();
+    if (asNotice)
+        notice = message;
+    showState();
+    if (!asNotice)
+        platform().showMessage(message);
+}
+
+// ---- The wait calibration and the pause between lines.
+
+void EngraverSession::startCalibration(bool forConnect)
+{
+    calibrationForConnect_ = forConnect;
     passesCounted_ = 0;
     calibrationEnd_ = clock_.elapsed() + calibrationMs;
-    wait_ = Wait::Calibration;
+    step_ = Step::Calibrate;
     tickTimer_.start();
 }
 
@@ -331,7 +345,7 @@ void EngraverSession::Button7Click()
 {
     if (refusedWhileBusy())
         return;
-    startCalibration([this] { hooks.ended(); });
+    startCalibration(false);
 }
 
 QString EngraverSession::waitPasses(long long n, const QString &waitText)
@@ -342,264 +356,249 @@ QString EngraverSession::waitPasses(long long n, const QString &waitText)
 
 void EngraverSession::tick()
 {
-    if (wait_ == Wait::Calibration) {
+    if (step_ == Step::Calibrate) {
         // Each tick is one pass of the event loop.
         ++passesCounted_;
         if (clock_.elapsed() < calibrationEnd_)
             return;
         tickTimer_.stop();
-        wait_ = Wait::None;
+        step_ = Step::Idle;
         try {
             soshin_wait0 = waitPasses(passesCounted_, soshin_wait);
         } catch (const VelistoError &e) {
-            if (connecting_) {
+            if (calibrationForConnect_) {
                 failConnect(e.text());
                 return;
             }
-            hooks.ended();
+            showState();
             platform().showMessage(e.text());
             return;
         }
-        runThen();
+        if (calibrationForConnect_)
+            connectOpen();
+        else
+            showState();
         return;
     }
-    if (wait_ == Wait::Pause) {
+    if (step_ == Step::Pause) {
         if (--passesLeft_ > 0)
             return;
         tickTimer_.stop();
-        wait_ = Wait::None;
+        step_ = Step::Idle;
         sendNext();
         return;
     }
     tickTimer_.stop();
 }
 
-// ---- Reading what the machine says on its own.
+// ---- Jobs.
 
-void EngraverSession::drain(Log log, std::function<void()> then)
+int EngraverSession::jobPasses()
 {
-    drainLog_ = log;
-    afterWait_ = std::move(then);
-    draining_ = true;
-    wait_ = Wait::Drain;
-    silenceTimer_.start(drainSilenceMs);
-    boundTimer_.start(replyFloorMs);
-    // Lines already received belong to this reading.
-    onArrival();
+    const int passes = integerField(soshin_wait0);
+    if (!linkOpen())
+        throw VelistoError(kNoLinkText);
+    return passes;
 }
 
-void EngraverSession::drainEnded()
+void EngraverSession::startJob(JobKind kind, const LineText &lines)
 {
-    silenceTimer_.stop();
-    boundTimer_.stop();
-    wait_ = Wait::None;
-    draining_ = false;
-    runThen();
-}
-
-void EngraverSession::runThen()
-{
-    // Runs from the event loop: whatever it raises ends what runs, shown.
-    std::function<void()> then = std::exchange(afterWait_, {});
-    if (!then)
-        return;
-    try {
-        then();
-    } catch (const LinkError &e) {
-        linkDropped(e.text());
-    } catch (const std::exception &e) {
-        if (connecting_)
-            failConnect(errorText(e));
-        else
-            endJob(errorText(e));
-    }
-}
-
-void EngraverSession::resetMachine(Log log, std::function<void()> then)
-{
-    send(QByteArray(1, machine::kStopByte));
-    spindleOn_ = false;
-    planned_.clear();
-    drain(log, std::move(then));
-}
-
-void EngraverSession::logReply(Log log, const QString &text)
-{
-    if (log == Log::Link) {
-        Memo1 << QStringLiteral("CR -> ") + text;
-        Memo1 << QStringLiteral("Command : ") + QString::number(platform().tickMs() - connectTick_);
+    soshin_naiyo = lines;
+    preview_.clear(0xFFFFFFFF);
+    soshin_gyobango = QStringLiteral("0");
+    const int passes = jobPasses();
+    // The program's coordinates are the work origin's: after a reset the
+    // machine has forgotten it.
+    if (kind == JobKind::Engrave && !machine_.originSet)
+        throw VelistoError(kNoOriginText);
+    std::optional<double> estimate;
+    if (kind == JobKind::Engrave) {
+        estimate = preview_.estimateFor(lines);
+        jobScale_ = readPreviewScale(inzai_size, kakudo);
     } else {
-        Memo2 << replyLogLine(text);
+        QString angle = kakudo;
+        try {
+            jobScale_ = readPreviewScale(inzai_size, angle);
+        } catch (const VelistoError &) {
+            jobScale_ = PreviewScale(); // a command draws nothing worth a refusal
+        }
     }
+    job_.start(kind, passes, CheckBox1, estimate);
+    notice.clear();
+    if (!Label4.isEmpty() && !connect_)
+        Label4.clear();
+    sendNext();
 }
 
-// ---- Bytes arrived.
-
-void EngraverSession::onArrival()
+void EngraverSession::sendNext()
 {
-    if (inArrival_) {
-        arrivedAgain_ = true;
+    // Nothing goes while a reset is read (a stop), or once the job ended.
+    if (!job_.running || step_ != Step::Idle)
+        return;
+    if (job_.atEnd()) {
+        finishJob();
         return;
     }
-    inArrival_ = true;
+    soshin_naiyoIndex = job_.index;
+    EngraverJob::Line l;
     try {
-        do {
-            arrivedAgain_ = false;
-            if (!ASocket)
-                break;
-            // Read until nothing is left: a link that dropped says so once
-            // the bytes it still held are taken.
-            for (QByteArray bytes = ASocket->receive(0); !bytes.isEmpty(); bytes = ASocket->receive(0)) {
-                reader_.feed(bytes);
-                if (wait_ == Wait::Drain)
-                    silenceTimer_.start(drainSilenceMs);
-            }
-            while (ASocket) {
-                const qint64 start = reader_.taken();
-                const std::optional<Reply> r = reader_.next();
-                if (!r)
-                    break;
-                handle(*r, start);
-            }
-        } while (arrivedAgain_);
+        l = job_.next();
+    } catch (const VelistoError &e) {
+        stopJob(QStringLiteral("%1（%2 行目: %3）").arg(e.text(), QString::number(job_.index + 1), job_.queue.at(job_.index)));
+        return;
+    }
+    preview_.follow(l.text, l.step.reading, jobScale_);
+    job_.sent(l);
+    const QString progress = job_.progressText();
+    if (!progress.isEmpty())
+        Label4 = progress;
+
+    flight_ = Flight();
+    flight_.text = l.text;
+    flight_.number = l.number;
+    flight_.effect = l.step.effect;
+    flight_.seconds = l.step.effect.moves ? machineSeconds(l.step.reading.previous, l.step.reading.current,
+                                                           l.step.rapid, rates_)
+                                          : 0;
+    if (flight_.effect.homing)
+        Label4 = kHomingText;
+    hooks.changed();
+    if (!job_.running || step_ != Step::Idle) // stopped meanwhile
+        return;
+    if (job_.atEnd()) {
+        finishJob();
+        return;
+    }
+    // Homing is watched from its start; any other line once it is late.
+    const double expected = planned_.seconds() + flight_.seconds;
+    const qint64 bound = flight_.effect.homing ? homingLimitMs : boundFor(expected, replyFactor, replyFloorMs);
+    const qint64 askAfter = flight_.effect.homing ? channel_.pollMs : std::max<qint64>(lateMs, boundFor(expected, 1, 0));
+    try {
+        channel_.sendLine(l.text, bound, askAfter);
     } catch (const LinkError &e) {
-        inArrival_ = false;
-        linkDropped(e.text());
-        return;
-    } catch (const std::exception &e) {
-        // Nothing may cross the event loop: what runs ends, with the text.
-        inArrival_ = false;
-        if (connecting_ && !streaming_)
-            failConnect(errorText(e));
-        else
-            endJob(errorText(e));
+        step_ = Step::Line;
+        linkDropped(e);
         return;
     }
-    inArrival_ = false;
+    machine_.sent(flight_.effect);
+    step_ = Step::Line;
 }
 
-void EngraverSession::note(const Reply &r)
+void EngraverSession::lineAnswered(const Reply &r)
 {
-    const ReplyKind k = r.kind();
-    if (k == ReplyKind::Alarm || r.text == QLatin1String(machine::kUnlockMessage))
-        needsHoming_ = true;
-}
-
-void EngraverSession::handle(const Reply &r, qint64 start)
-{
-    const ReplyKind k = r.kind();
-    if (k == ReplyKind::Blank)
-        return; // no reply at all
-    note(r);
-    switch (wait_) {
-    case Wait::Drain:
-        logReply(drainLog_, r.text);
-        if (k == ReplyKind::Startup)
-            drainEnded();
-        return;
-    case Wait::Settings:
-        logReply(Log::Link, r.text);
-        if (k == ReplyKind::Other) {
-            rates_.read(r.text);
-        } else if (k == ReplyKind::Ok) {
-            boundTimer_.stop();
-            wait_ = Wait::Settle;
-            settleTimer_.start(settleMs);
-        } else if (k == ReplyKind::Error) {
-            failConnect(QStringLiteral("彫刻機が「$$」に \"%1\" を返したため、接続できませんでした。%2")
-                            .arg(r.text, replyMeaning(r.text, line(machine::kSettings))));
-        }
-        return;
-    case Wait::Reply:
-        // Bytes that came before the line went out cannot answer it.
-        if (start < flight_.sentAt) {
-            Memo2 << replyLogLine(r.text);
-            return;
-        }
-        switch (k) {
-        case ReplyKind::Ok:
-            Memo2 << replyLogLine(r.text);
-            lineAnswered();
-            return;
-        case ReplyKind::Error:
-        case ReplyKind::Alarm:
-            lineRefused(r);
-            return;
-        default:
-            // A message answers no line: logged, and the wait goes on.
-            Memo2 << replyLogLine(r.text);
-            return;
-        }
-    default:
-        // Nothing waits for it (a pause, idle): logged only.
-        Memo2 << replyLogLine(r.text);
+    step_ = Step::Idle;
+    machine_.answered(flight_.effect, r);
+    Memo2 << flight_.text;
+    if (flight_.effect.settles)
+        planned_.clear(); // the machine answered after all motion ended
+    planned_.accept(flight_.seconds);
+    if (flight_.effect.homing && Label4 == kHomingText)
+        Label4.clear();
+    job_.answered();
+    soshin_gyobango = QString::number(soshin_gyobango.toInt() + 1);
+    if (job_.passes > 0 && !job_.atEnd()) {
+        step_ = Step::Pause;
+        passesLeft_ = job_.passes;
+        tickTimer_.start();
         return;
     }
+    // What came with the "ok" (an alarm) is seen before the next line goes.
+    channel_.afterReplies([this] { sendNext(); });
 }
 
-void EngraverSession::Button5Click()
+void EngraverSession::lineRefused(const Reply &r)
 {
-    if (refusedWhileBusy())
-        return;
-    onArrival();
-}
-
-void EngraverSession::boundOver()
-{
-    switch (wait_) {
-    case Wait::Drain:
-        drainEnded();
-        return;
-    case Wait::Settings:
-        failConnect(QStringLiteral("彫刻機が「$$」に %1 秒応答しませんでした。接続できませんでした。"
-                                   "彫刻機の電源と選んだ機器を確かめてください。")
-                        .arg(QString::number(replyFloorMs / 1000.0)));
-        return;
-    case Wait::Reply:
-        noAnswer();
-        return;
-    default:
+    step_ = Step::Idle;
+    machine_.answered(flight_.effect, r);
+    Memo2 << flight_.text;
+    if (flight_.effect.homing && Label4 == kHomingText)
+        Label4.clear();
+    // Homing turned off: the mount sets the origin where the tool stands,
+    // and the connect ends connected.
+    if (flight_.effect.homing && r.text == QLatin1String("error:5")
+        && (job_.kind == JobKind::Mount || (job_.kind == JobKind::Home && connect_))) {
+        notice = QStringLiteral("彫刻機の原点復帰（ホーミング）は設定で無効です（$22=0）。"
+                                "作業原点は工具のいまの位置から決まります。");
+        job_.answered();
+        soshin_gyobango = QString::number(soshin_gyobango.toInt() + 1);
+        channel_.afterReplies([this] { sendNext(); });
         return;
     }
+    const QString stopped = lineText(r.text);
+    if (job_.kind == JobKind::Lift) {
+        endJob(job_.liftReason + QStringLiteral("\n刃を上げて主軸を止める途中で、彫刻機が \"%1\" を返しました（%2）。")
+                                     .arg(r.text, flight_.text));
+        return;
+    }
+    stopJob(stopped);
 }
 
-void EngraverSession::linkDropped(const QString &text)
+// A job stopped without a reset: with the spindle on the tool is raised and
+// the spindle stopped first, each line answered.
+void EngraverSession::stopJob(const QString &message)
 {
-    const bool inFlight = wait_ == Wait::Reply;
-    const Flight f = flight_;
-    const bool wasConnecting = connecting_;
-    stopTimers();
-    wait_ = Wait::None;
-    afterWait_ = {};
-    closeLink();
-    QString message = text;
-    if (inFlight) {
-        Memo2 << f.text;
-        message += QStringLiteral("\n送信を止めました（%1 行目: %2）。").arg(QString::number(f.number), f.text);
-    } else if (streaming_ && index_ < soshin_naiyo.size()) {
-        message += QStringLiteral("\n送信を止めました（%1 行目: %2 は送っていません）。")
-                       .arg(QString::number(index_ + 1), soshin_naiyo.at(index_));
-    }
-    if (wasConnecting && !streaming_) {
-        failConnect(message);
+    if (machine_.spindleOn && linkOpen() && !machine_.locked && job_.kind != JobKind::Lift) {
+        job_.lift(message);
+        sendNext();
         return;
     }
     endJob(message);
 }
 
-// ---- Jobs.
-
-void EngraverSession::closeLink()
+void EngraverSession::finishJob()
 {
-    reader_.reset();
-    spindleOn_ = false;
-    planned_.clear();
-    if (!ASocket)
+    const JobKind kind = job_.kind;
+    const bool fromConnect = connect_;
+    const int lines = int(soshin_naiyo.size());
+    if (kind == JobKind::Lift) {
+        endJob(job_.liftReason + QStringLiteral("\n刃を上げ（%1）、主軸を止めました（%2）。")
+                                     .arg(line(machine::kBladeUp), line(machine::kSpindleOff)));
         return;
-    std::unique_ptr<ByteLink> s = std::move(ASocket);
-    s->setArrival({});
-    s->close();
+    }
+    if (fromConnect) {
+        Label4 = kConnectedText;
+        if (machine_.settingsDefaulted)
+            notice = QStringLiteral("彫刻機の設定は既定値に戻されていました（error:7）。彫刻機の設定（$$）を確かめてください。")
+                   + (notice.isEmpty() ? QString() : QStringLiteral("\n") + notice);
+        endJob(QString());
+        return;
+    }
+    if (kind == JobKind::Engrave)
+        Label4 = QStringLiteral("彫刻が終わりました\u3000彫刻時間\uFF1A") + minutesSeconds(job_.elapsed());
+    else
+        Label4.clear();
+    if (kind == JobKind::Engrave || kind == JobKind::Plain)
+        endJob(QStringLiteral("送信が終わりました。彫刻機は %1 行すべてを受け付けました。").arg(QString::number(lines)), true);
+    else if (!notice.isEmpty())
+        endJob(notice, true);
+    else
+        endJob(QString());
 }
+
+void EngraverSession::endJob(const QString &message, bool asNotice)
+{
+    // The status line says what runs; once it has ended it says so.
+    const bool running = Label4 == kHomingText || Label4 == kConnectCalibrationText || Label4 == kConnectListenText
+                      || Label4 == kConnectSettingsText || Label4.startsWith(QStringLiteral("彫刻機が一時停止"));
+    if (Label4.contains(QStringLiteral("%完了")))
+        Label4 = QStringLiteral("送信を止めました\u3000彫刻時間\uFF1A") + minutesSeconds(job_.elapsed());
+    else if (running)
+        Label4.clear();
+    tickTimer_.stop();
+    settleTimer_.stop();
+    channel_.forget();
+    step_ = Step::Idle;
+    job_.end();
+    connect_ = false;
+    soshin_gyobango = QStringLiteral("0");
+    if (asNotice)
+        notice = message;
+    showState();
+    if (!asNotice && !message.isEmpty())
+        platform().showMessage(message);
+}
+
+// ---- Machine commands.
 
 void EngraverSession::Button14Click()
 {
@@ -613,10 +612,7 @@ void EngraverSession::Button10Click()
 {
     if (refusedWhileBusy())
         return;
-    try {
-        closeLink();
-    } catch (...) {
-    }
+    closeLink();
     hooks.route(Switch::EngraverClose);
 }
 
@@ -625,28 +621,16 @@ void EngraverSession::Button13Click()
     if (refusedWhileBusy())
         return;
     notice.clear();
+    jobPasses();
     Button4Text = kMountCaption;
-    if (!needsHoming_ || !linkOpen()) {
-        startJob(Job::Home, LineText{line(machine::kHome)});
+    if (!machine_.locked) {
+        startJob(JobKind::Home, LineText{line(machine::kHome)});
         return;
     }
-    // Locked after an alarm, or no answer: the reset first, its replies
-    // read to the start-up line, then homing.
-    jobPasses();
-    stopRequested_ = false;
-    clearPreview(0xFFFFFFFF);
-    try {
-        resetMachine(Log::Replies, [this] {
-            if (std::exchange(stopRequested_, false)) { // "停止" while the replies were read
-                hooks.changed();
-                hooks.ended();
-                return;
-            }
-            startJob(Job::Home, LineText{line(machine::kHome)});
-        });
-    } catch (const LinkError &e) {
-        linkDropped(e.text());
-    }
+    // Locked after an alarm or a reset: the reset first, read to its
+    // start-up line, then homing.
+    preview_.clear(0xFFFFFFFF);
+    beginReset(AfterReset::Home, QString());
 }
 
 void EngraverSession::Button4Click()
@@ -666,15 +650,16 @@ void EngraverSession::Button4Click()
                                                   "入力してください。何も送信していません。")
                                        .arg(QLatin1String(name), *text));
         }
+        jobPasses(); // refused before the caption changes
         Button4Text = kBladeUpCaption;
-        startJob(Job::Mount, LineText{line(machine::kHome),
-                                      line(machine::kOriginPrefixX) + Edit1 + line(machine::kOriginPrefixY) + Edit2
-                                          + line(machine::kOriginPrefixZ) + Edit3,
-                                      line(machine::kGoWorkOriginXY), line(machine::kGoWorkOriginZ)});
+        startJob(JobKind::Mount, LineText{line(machine::kHome),
+                                          line(machine::kOriginPrefixX) + Edit1 + line(machine::kOriginPrefixY) + Edit2
+                                              + line(machine::kOriginPrefixZ) + Edit3,
+                                          line(machine::kGoWorkOriginXY), line(machine::kGoWorkOriginZ)});
     } else {
-        soshin_naiyo = LineText{line(machine::kBladeUp)};
+        jobPasses();
         Button4Text = kMountCaption;
-        startJob(Job::BladeUp, soshin_naiyo);
+        startJob(JobKind::BladeUp, LineText{line(machine::kBladeUp)});
     }
 }
 
@@ -684,405 +669,385 @@ void EngraverSession::Button6Click()
         return;
     notice.clear();
     refuseWhileLocked();
-    // The display size and the angle are taken once, before anything is
-    // sent: a field that cannot be read must not stop the job mid-cut.
-    const std::pair<const QString *, QString> fields[] = {{&inzai_size, QStringLiteral("表示サイズｍｍ")},
-                                                          {&kakudo, QStringLiteral("彫刻角度")}};
-    for (const auto &[text, name] : fields) {
-        const std::optional<double> v = userNumberOrNone(*text);
-        if (!v || !std::isfinite(*v))
-            throw VelistoError(QStringLiteral("%1 \"%2\" は数として読めません。数を入力してください。何も送信していません。")
-                                   .arg(name, *text));
+    // The display size, the angle and every line of the program are read
+    // before anything is sent: nothing may stop the job mid-cut.
+    try {
+        readPreviewScale(inzai_size, kakudo);
+    } catch (const VelistoError &e) {
+        throw VelistoError(e.text() + kNothingSent);
+    }
+    const LineText program = hooks.program();
+    try {
+        readProgram(program, CheckBox1);
+    } catch (const VelistoError &e) {
+        throw VelistoError(e.text() + kNothingSent);
     }
     Button4Text = kMountCaption;
-    bmp1 = QImage(450, 450, QImage::Format_RGBA8888);
-    bmp1.fill(QColor(0, 0, 0));
-    startJob(Job::Engrave, hooks.program());
+    preview_.resize(450);
+    startJob(JobKind::Engrave, program);
 }
 
 void EngraverSession::Button1Click()
 {
     if (refusedWhileBusy())
         return;
-    startJob(Job::Plain, soshin_naiyo);
-}
-
-int EngraverSession::jobPasses()
-{
-    const int passes = integerField(soshin_wait0);
-    if (!linkOpen())
-        throw VelistoError(kNoLinkText);
-    return passes;
-}
-
-void EngraverSession::startJob(Job kind, const LineText &lines, bool fromConnect)
-{
-    soshin_naiyo = lines;
-    clearPreview(0xFFFFFFFF);
-    position_ = MachinePosition();
-    rapid_ = true;
-    total_ = 0;
-    soshin_gyobango = QStringLiteral("0");
-    int passes = 0;
-    try {
-        passes = jobPasses();
-    } catch (const VelistoError &e) {
-        if (fromConnect) {
-            failConnect(e.text());
-            return;
-        }
-        throw;
-    }
-    jobScale_.reset();
-    scaleError_.clear();
-    try {
-        jobScale_ = previewScale();
-    } catch (const VelistoError &e) {
-        scaleError_ = e.text();
-    }
-    job_ = kind;
-    jobFromConnect_ = fromConnect;
-    passes_ = passes;
-    index_ = 0;
-    streaming_ = true;
-    stopRequested_ = false;
-    jobClock_.start();
-    sendNext();
-}
-
-void EngraverSession::sendNext()
-{
-    if (!streaming_)
-        return;
-    if (stopRequested_ || index_ >= soshin_naiyo.size()) {
-        // The last line's reply has come: only now has the job ended.
-        if (job_ == Job::Lift) {
-            endJob(liftMessage_ + QStringLiteral("\n刃を上げ（%1）、主軸を止めました（%2）。")
-                                      .arg(line(machine::kBladeUp), line(machine::kSpindleOff)));
-        } else if (job_ == Job::Engrave || job_ == Job::Plain) {
-            endJob(QStringLiteral("送信が終わりました。彫刻機は %1 行すべてを受け付けました。")
-                       .arg(QString::number(soshin_naiyo.size())),
-                   true);
-        } else {
-            endJob(QString());
-        }
-        return;
-    }
-    const int i = index_;
-    soshin_naiyoIndex = i;
-    const QString text = soshin_naiyo.at(i);
-    LineReading r;
-    try {
-        if (const auto c = colourMarker(text))
-            strokeColour = *c;
-        r = readLine(text, position_, CheckBox1);
-        if (r.cuts()) {
-            if (!jobScale_)
-                throw VelistoError(scaleError_);
-            drawMove(r, *jobScale_);
-        }
-    } catch (const VelistoError &e) {
-        endJob(e.text());
-        return;
-    }
-    const double elapsed = jobClock_.elapsed() / 1000.0;
-    total_ += r.seconds;
-    const std::optional<double> estimate = Edit41.isEmpty() ? std::nullopt : userNumberOrNone(Edit41);
-    if (estimate && *estimate > 0)
-        Label4 = progressText(elapsed, total_, *estimate);
-    else
-        Label4.clear();
-
-    const LineEffect effect = effectOf(text);
-    if (effect.rapid)
-        rapid_ = *effect.rapid;
-    flight_ = Flight();
-    flight_.text = text;
-    flight_.number = i + 1;
-    flight_.homing = text.trimmed() == QLatin1String(machine::kHome);
-    flight_.settles = effect.settles;
-    flight_.seconds = effect.moves ? machineSeconds(r.previous, r.current, rapid_, rates_) : 0;
-    if (flight_.homing)
-        Label4 = kHomingText;
-    hooks.changed();
-    if (!streaming_ || stopRequested_) // stopped meanwhile
-        return;
-
-    try {
-        send(text.toLatin1() + machine::kLineEnd);
-    } catch (const LinkError &e) {
-        wait_ = Wait::Reply;
-        linkDropped(e.text());
-        return;
-    }
-    if (effect.spindle)
-        spindleOn_ = *effect.spindle;
-    flight_.sentAt = reader_.fed();
-    wait_ = Wait::Reply;
-    if (flight_.homing) {
-        boundTimer_.start(homingLimitMs);
-    } else {
-        // Whole milliseconds rounded up: the wait is never shorter than the moves may take.
-        const double bound = std::ceil(replyFactor * (planned_.seconds() + flight_.seconds) * 1000.0);
-        boundTimer_.start(int(std::clamp(bound, double(replyFloorMs), double(std::numeric_limits<int>::max()))));
-    }
-}
-
-void EngraverSession::lineAnswered()
-{
-    boundTimer_.stop();
-    wait_ = Wait::None;
-    Memo2 << flight_.text;
-    if (flight_.settles)
-        planned_.clear(); // the machine answered after all motion ended
-    planned_.accept(flight_.seconds);
-    if (flight_.homing) {
-        needsHoming_ = false;
-        if (Label4 == kHomingText)
-            Label4.clear();
-    }
-    ++index_;
-    soshin_gyobango = QString::number(soshin_gyobango.toInt() + 1);
-    if (passes_ > 0 && !stopRequested_ && index_ < soshin_naiyo.size()) {
-        wait_ = Wait::Pause;
-        passesLeft_ = passes_;
-        tickTimer_.start();
-        return;
-    }
-    sendNext();
-}
-
-void EngraverSession::lineRefused(const Reply &r)
-{
-    boundTimer_.stop();
-    wait_ = Wait::None;
-    Memo2 << replyLogLine(r.text) << flight_.text;
-    if (flight_.homing && Label4 == kHomingText)
-        Label4.clear();
-    const QString stopped = QStringLiteral("彫刻機が \"%1\" を返したため、送信を止めました（%2 行目: %3）。%4")
-                                .arg(r.text, QString::number(flight_.number), flight_.text,
-                                     replyMeaning(r.text, flight_.text));
-    if (job_ == Job::Lift) {
-        endJob(liftMessage_ + QStringLiteral("\n刃を上げて主軸を止める途中で、彫刻機が \"%1\" を返しました（%2）。")
-                                  .arg(r.text, flight_.text));
-        return;
-    }
-    // An error leaves the machine running what it planned with the spindle
-    // on: the tool is raised and the spindle stopped, each line answered.
-    // After an alarm the machine has stopped by itself.
-    if (r.kind() == ReplyKind::Error && spindleOn_) {
-        startLift(stopped);
-        return;
-    }
-    endJob(stopped);
-}
-
-void EngraverSession::startLift(const QString &message)
-{
-    liftMessage_ = message;
-    soshin_naiyo = LineText{line(machine::kBladeUp), line(machine::kSpindleOff)};
-    job_ = Job::Lift;
-    index_ = 0;
-    sendNext();
-}
-
-void EngraverSession::noAnswer()
-{
-    const Flight f = flight_;
-    wait_ = Wait::None;
-    Memo2 << f.text;
-    needsHoming_ = true;
-    const QString seconds = QString::number(std::round(boundTimer_.interval() / 100.0) / 10.0);
-    const QString message =
-        f.homing ? QStringLiteral("原点復帰が %1 秒たっても終わらないため、彫刻機をリセットして止めました（%2 行目: %3）。"
-                                  "彫刻機のリミットスイッチと設定を確かめてから「機械原点」を押してください。")
-                       .arg(seconds, QString::number(f.number), f.text)
-                 : QStringLiteral("彫刻機が %1 秒応答しないため、リセットして送信を止めました（%2 行目: %3）。"
-                                  "次は「機械原点」を押してください。")
-                       .arg(seconds, QString::number(f.number), f.text);
-    liftMessage_.clear();
-    try {
-        resetMachine(Log::Replies, [this, message] { endJob(message); });
-    } catch (const LinkError &e) {
-        linkDropped(e.text());
-    }
-}
-
-void EngraverSession::endJob(const QString &message, bool asNotice)
-{
-    stopTimers();
-    wait_ = Wait::None;
-    afterWait_ = {};
-    streaming_ = false;
-    connecting_ = false;
-    draining_ = false;
-    stopRequested_ = false;
-    liftMessage_.clear();
-    soshin_gyobango = QStringLiteral("0");
-    if (asNotice)
-        notice = message;
-    hooks.changed();
-    hooks.ended();
-    if (!asNotice && !message.isEmpty())
-        platform().showMessage(message);
+    startJob(JobKind::Plain, LineText(soshin_naiyo));
 }
 
 void EngraverSession::Button8Click()
 {
     soshin_naiyo.clear();
     soshin_naiyoIndex = -1;
-    if (connecting_) {
+    if (connect_) {
         abortConnect();
         return;
     }
-    if (draining_) {
-        // The machine's reset replies are being read: they are read to the
-        // end, and nothing is sent after them.
-        stopRequested_ = true;
+    if (step_ == Step::Reset || step_ == Step::ResetMessage) {
+        // The machine's reset is being read: it is read to its end, and
+        // nothing is sent after it.
+        if (afterReset_ == AfterReset::Home) {
+            afterReset_ = AfterReset::Report;
+            resetByStop_ = true;
+        }
         return;
     }
-    if (!ASocket)
+    if (!channel_.hasLink())
         return;
-    const bool wasStreaming = streaming_;
-    // A stop during the lift after an error keeps that error's message.
-    const QString refused = job_ == Job::Lift && streaming_ ? liftMessage_ : QString();
-    if (wait_ == Wait::Reply)
+    if (step_ == Step::Line)
         Memo2 << flight_.text;
-    stopTimers();
-    wait_ = Wait::None;
-    stopRequested_ = true;
+    tickTimer_.stop();
+    channel_.forget();
+    step_ = Step::Idle;
     notice.clear();
-    if (flight_.homing && Label4 == kHomingText)
-        Label4.clear();
     // The stop byte resets the machine at once; its replies (an alarm when
     // it was moving, an "ok" for a waiting line, the start-up line, the
     // unlock message) are read before anything else is sent.
+    const QString reason = job_.running && job_.kind == JobKind::Lift
+                               ? job_.liftReason + QStringLiteral("\n刃を上げて主軸を止める途中で「停止」が押されました。")
+                               : QString();
+    beginReset(AfterReset::Report, reason, true);
+}
+
+// ---- Resets: counted done only when the start-up line has come.
+
+void EngraverSession::beginReset(AfterReset after, const QString &message, bool stopped)
+{
+    afterReset_ = after;
+    resetMessage_ = message;
+    resetByStop_ = stopped;
+    if (machine_.waitsForResetMessage) {
+        // A hard or soft limit: the machine drops a reset that comes before
+        // it says it takes one.
+        step_ = Step::ResetMessage;
+        channel_.await(replyFloorMs);
+        hooks.changed();
+        return;
+    }
+    sendReset();
+}
+
+void EngraverSession::sendReset(Step awaiting)
+{
     try {
-        resetMachine(Log::Replies, [this, wasStreaming, refused] {
-            const QString next = needsHoming_ ? QStringLiteral("停止しました。彫刻機は動作中に止められたため位置が"
-                                                               "保証されません。次は「機械原点」を押してください。")
-                                              : QString();
-            if (!refused.isEmpty()) {
-                endJob(refused + QStringLiteral("\n刃を上げて主軸を止める途中で「停止」が押されました。") + next);
-                return;
-            }
-            if (wasStreaming) {
-                endJob(next, true);
-                return;
-            }
-            stopRequested_ = false;
-            notice = next;
-            hooks.changed();
-            hooks.ended();
-        });
+        channel_.sendByte(machine::kStopByte);
     } catch (const LinkError &e) {
-        linkDropped(e.text());
+        linkDropped(e);
+        return;
+    }
+    machine_.resetSent();
+    planned_.clear();
+    step_ = awaiting;
+    channel_.await(replyFloorMs);
+    hooks.changed();
+}
+
+void EngraverSession::resetDone()
+{
+    channel_.forget();
+    step_ = Step::Idle;
+    if (afterReset_ == AfterReset::Home) {
+        try {
+            startJob(JobKind::Home, LineText{line(machine::kHome)});
+        } catch (const std::exception &e) {
+            endJob(errorText(e));
+        }
+        return;
+    }
+    const QString next = machine_.locked ? QStringLiteral("停止しました。彫刻機は動作中に止められたため位置が"
+                                                          "保証されません。次は「機械原点」を押してください。")
+                                         : QString();
+    if (!resetByStop_) {
+        endJob(resetMessage_);
+        return;
+    }
+    // A stop: a note unless it cut a lift short.
+    if (!resetMessage_.isEmpty()) {
+        endJob(resetMessage_ + (next.isEmpty() ? QString() : QStringLiteral("\n") + next));
+        return;
+    }
+    endJob(next, true);
+}
+
+// ---- What the machine says.
+
+void EngraverSession::onReply(const Reply &r, bool answers)
+{
+    machine_.heard(r);
+    const bool connectReading = step_ == Step::Listen || step_ == Step::Settings || step_ == Step::ConnectReset;
+    if (connectReading)
+        logLink(r.text);
+    else
+        logReply(r.text);
+    switch (r.kind()) {
+    case ReplyKind::Alarm:
+        alarmed(r);
+        return;
+    case ReplyKind::Startup:
+        machineReset(r);
+        return;
+    case ReplyKind::Status:
+        statusHeard(r);
+        return;
+    default:
+        break;
+    }
+    if (step_ == Step::ResetMessage && r.text == QLatin1String(machine::kResetToContinue)) {
+        sendReset();
+        return;
+    }
+    if (step_ == Step::Settings) {
+        if (answers) {
+            settingsAnswered(r);
+        } else if (rates_.read(r.text) == MachineRates::Read::KeptDefault) {
+            Memo1 << QStringLiteral("%1 は動きの時間を決められない値のため、既定値を使います").arg(r.text);
+        }
+        return;
+    }
+    if (step_ == Step::Line && answers) {
+        if (r.kind() == ReplyKind::Ok)
+            lineAnswered(r);
+        else
+            lineRefused(r);
     }
 }
 
-// ---- Preview and drawing.
-
-void EngraverSession::clearPreview(QRgb colour)
+QString EngraverSession::lineText(const QString &reply) const
 {
-    if (bmp1.isNull())
-        FormResize(1);
-    bmp1.fill(QColor::fromRgba(colour));
+    return QStringLiteral("彫刻機が \"%1\" を返したため、送信を止めました（%2 行目: %3）。%4")
+        .arg(reply, QString::number(flight_.number), flight_.text, replyMeaning(reply, flight_.text));
 }
 
-EngraverSession::PreviewScale EngraverSession::previewScale()
+void EngraverSession::alarmed(const Reply &r)
 {
-    PreviewScale scale;
-    scale.sizeMm = userNumber(inzai_size);
-    if (scale.sizeMm == 0)
-        scale.sizeMm = 10;
-    if (kakudo.isEmpty())
-        kakudo = QStringLiteral("0");
-    scale.angle = userNumber(kakudo);
-    return scale;
+    switch (step_) {
+    case Step::Line:
+        Memo2 << flight_.text;
+        [[fallthrough]];
+    case Step::Pause:
+        // The machine has stopped itself: nothing more is sent.
+        endJob(lineText(r.text));
+        return;
+    case Step::Idle:
+        if (job_.running) { // between the "ok" and the next line
+            endJob(lineText(r.text));
+            return;
+        }
+        notice = QStringLiteral("彫刻機が \"%1\" を返しました。%2").arg(r.text, replyMeaning(r.text, QString()));
+        showState();
+        return;
+    default:
+        // A reset's own alarm, or one the connect reads: the state knows.
+        return;
+    }
 }
 
-void EngraverSession::drawMove(const LineReading &r, const PreviewScale &scale)
+void EngraverSession::machineReset(const Reply &r)
 {
-    const int h = bmp1.height();
-    drawSegment(bmp1, previewPixel(r.previous.X, r.previous.Y, h, scale.sizeMm, scale.angle),
-                previewPixel(r.current.X, r.current.Y, h, scale.sizeMm, scale.angle), strokeColour);
+    switch (step_) {
+    case Step::Listen:
+    case Step::Settings:
+    case Step::ConnectReset:
+        // Booted or reset during the connect: "$$" is asked (again).
+        channel_.forget();
+        askSettings();
+        return;
+    case Step::Reset:
+    case Step::ResetMessage:
+        resetDone();
+        return;
+    case Step::Calibrate:
+    case Step::Settle:
+        return;
+    default:
+        break;
+    }
+    const QString what = QStringLiteral("彫刻機がリセットされました（\"%1\"）。作業原点は消えています。").arg(r.text);
+    if (job_.running) {
+        const QString message = what
+            + QStringLiteral("送信を止めました（%1 行目: %2）。").arg(QString::number(flight_.number), flight_.text)
+            + (machine_.locked ? QStringLiteral("「機械原点」を押してから、") : QString())
+            + QStringLiteral("「印材取り付け」からやり直してください。");
+        if (connect_)
+            failConnect(message);
+        else
+            endJob(message);
+        return;
+    }
+    notice = what + QStringLiteral("「印材取り付け」で印材を取り付け直してください。");
+    showState();
 }
 
-void EngraverSession::send(const QByteArray &bytes)
+void EngraverSession::statusHeard(const Reply &r)
 {
-    if (!ASocket)
-        throw VelistoError(kNoLinkText);
-    AData = bytes;
-    ASocket->send(bytes);
+    if (!job_.running || step_ != Step::Line)
+        return;
+    if (machine_.activity == MachineActivity::Alarm) {
+        endJob(QStringLiteral("彫刻機がアラーム状態になったため、送信を止めました（%1 行目: %2）。次は「機械原点」を押してください。")
+                   .arg(QString::number(flight_.number), flight_.text));
+        return;
+    }
+    if (!machine_.working())
+        return;
+    channel_.keepWaiting();
+    const QString progress = job_.progressText();
+    if (machine_.held()) {
+        const qsizetype bar = r.text.indexOf(QLatin1Char('|'));
+        Label4 = QStringLiteral("彫刻機が一時停止しています（%1）。彫刻機で再開すると続きます。")
+                     .arg(r.text.mid(1, (bar < 0 ? r.text.size() - 1 : bar) - 1));
+    } else if (flight_.effect.homing) {
+        Label4 = kHomingText;
+    } else if (!progress.isEmpty()) {
+        Label4 = progress;
+    } else if (Label4.startsWith(QStringLiteral("彫刻機が一時停止"))) {
+        Label4.clear();
+    }
+    hooks.changed();
 }
+
+void EngraverSession::silent()
+{
+    switch (step_) {
+    case Step::Listen:
+        askSettings();
+        return;
+    case Step::Settings:
+        if (!connectReset_) {
+            // A machine locked by an alarm says nothing to "$$": it is reset
+            // once, read to its start-up line, and asked again.
+            connectReset_ = true;
+            Memo1 << QStringLiteral("「$$」に応答がないため、彫刻機をリセットします");
+            sendReset(Step::ConnectReset);
+            return;
+        }
+        [[fallthrough]];
+    case Step::ConnectReset:
+        failConnect(QStringLiteral("彫刻機が「$$」に %1 秒応答しませんでした。リセットしても応答がないため、接続できませんでした。"
+                                   "彫刻機の電源と選んだ機器を確かめてください。")
+                        .arg(QString::number(replyFloorMs / 1000.0)));
+        return;
+    case Step::Line: {
+        const Flight f = flight_;
+        Memo2 << f.text;
+        step_ = Step::Idle;
+        const QString seconds = QString::number(std::round(double(channel_.boundMs()) / 100.0) / 10.0);
+        const QString message =
+            f.effect.homing
+                ? QStringLiteral("原点復帰が %1 秒たっても終わらないため、彫刻機をリセットして止めました（%2 行目: %3）。"
+                                 "彫刻機のリミットスイッチと設定を確かめてから「機械原点」を押してください。")
+                      .arg(seconds, QString::number(f.number), f.text)
+                : QStringLiteral("彫刻機が %1 秒応答しないため、リセットして送信を止めました（%2 行目: %3）。"
+                                 "次は「機械原点」を押してください。")
+                      .arg(seconds, QString::number(f.number), f.text);
+        beginReset(AfterReset::Report, message);
+        return;
+    }
+    case Step::ResetMessage:
+        sendReset(); // the message never came: the reset goes all the same
+        return;
+    case Step::Reset: {
+        const QString message =
+            (resetMessage_.isEmpty() ? QString() : resetMessage_ + QStringLiteral("\n"))
+            + QStringLiteral("彫刻機がリセットに %1 秒応答しません（起動の行が来ません）。彫刻機の電源と接続を確かめてください。")
+                  .arg(QString::number(replyFloorMs / 1000.0));
+        machine_.unanswered();
+        endJob(message);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void EngraverSession::linkDropped(const LinkError &e)
+{
+    const bool inFlight = step_ == Step::Line;
+    const Flight f = flight_;
+    const bool wasConnecting = connect_ && !job_.running;
+    if (!e.detail().isEmpty())
+        Memo1 << QStringLiteral("LinkError : ") + e.detail();
+    tickTimer_.stop();
+    settleTimer_.stop();
+    closeLink();
+    QString message = e.text();
+    if (inFlight) {
+        Memo2 << f.text;
+        message += QStringLiteral("\n送信を止めました（%1 行目: %2）。").arg(QString::number(f.number), f.text);
+    } else if (job_.running && job_.index < soshin_naiyo.size()) {
+        message += QStringLiteral("\n送信を止めました（%1 行目: %2 は送っていません）。")
+                       .arg(QString::number(job_.index + 1), soshin_naiyo.at(job_.index));
+    }
+    step_ = Step::Idle;
+    if (wasConnecting || connect_) {
+        failConnect(message);
+        return;
+    }
+    Label4.clear();
+    endJob(message);
+}
+
+void EngraverSession::Button5Click()
+{
+    if (refusedWhileBusy())
+        return;
+    channel_.readArrived();
+}
+
+// ---- Preview.
 
 void EngraverSession::Button11Click()
 {
-    if (streaming_) {
+    if (job_.running) {
         refuse(QStringLiteral("送信中はプレビューできません。送信が終わるか「停止」を押してから押してください。"));
         return;
     }
     soshin_naiyo = hooks.program();
-    clearPreview(0xFFFFFFFF);
-    MachinePosition pos;
+    preview_.clear(0xFFFFFFFF);
     soshin_gyobango = QStringLiteral("0");
+    const PreviewScale scale = readPreviewScale(inzai_size, kakudo);
+    int read = 0;
     double total = 0;
-    const PreviewScale scale = previewScale();
-    int count = 0;
-    for (int i = 0; i < soshin_naiyo.size(); ++i) {
-        soshin_naiyoIndex = i;
-        const QString &text = soshin_naiyo.at(i);
-        if (const auto c = colourMarker(text))
-            strokeColour = *c;
-        LineReading r;
-        try {
-            r = readLine(text, pos, CheckBox1);
-        } catch (...) {
-            soshin_gyobango = QString::number(count);
-            hooks.changed();
-            throw;
-        }
-        total += r.seconds;
-        if (r.cuts())
-            drawMove(r, scale);
-        ++count;
+    try {
+        total = preview_.draw(soshin_naiyo, CheckBox1, scale, read);
+    } catch (...) {
+        soshin_naiyoIndex = read;
+        soshin_gyobango = QString::number(read);
+        hooks.changed();
+        throw;
     }
+    soshin_naiyoIndex = int(soshin_naiyo.size()) - 1;
     soshin_gyobango = QStringLiteral("0");
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     Edit41 = locale.toString(total, 'g', 15);
+    preview_.setEstimate(soshin_naiyo, total);
     Label4 = previewTimeText(total);
     hooks.changed();
 }
 
 // ---- The engraving-origin file.
 
-QString EngraverSession::originPath() const { return QDir(platform().downloadsDir()).filePath(kOriginFileName); }
+void EngraverSession::Button2Click() { saveOrigin(Memo1, Edit1, Edit2, Edit3); }
 
-void EngraverSession::Button2Click()
-{
-    const QString path = originPath();
-    Memo1.clear();
-    Memo1 << Edit1 << Edit2 << Edit3;
-    writeTextFile(path, Memo1);
-    Memo1.clear();
-}
-
-void EngraverSession::Button9Click()
-{
-    Memo1.clear();
-    const QString path = originPath();
-    if (!QFileInfo::exists(path))
-        return;
-    Memo1 = readTextFile(path);
-    QString *fields[] = {&Edit1, &Edit2, &Edit3};
-    for (int i = 0; i < 3; ++i) {
-        if (i >= Memo1.size())
-            throw VelistoError(QStringLiteral("彫刻原点ファイル \"%1\" には 3 行が必要ですが %2 行しかありません。")
-                                   .arg(path, QString::number(Memo1.size())));
-        *fields[i] = Memo1.at(i);
-    }
-    Memo1.clear();
-}
+void EngraverSession::Button9Click() { recallOrigin(Memo1, Edit1, Edit2, Edit3); }
 
 } // namespace velisto::link

@@ -1,21 +1,25 @@
 #pragma once
-// The engraver window's logic without widgets: the link and its opening
-// exchange, the device list, the job queue and its streamer, the machine
-// commands, the logs and counters, the mount toggle, the preview bitmap with
-// the time estimate, and the engraving-origin file. The window forwards its
-// events here and shows the state held here.
+// The engraver window's logic without widgets, as the window's handlers
+// name it. It puts together the parts: the channel to the machine
+// (MachineChannel), the machine as the link knows it (MachineState), the
+// running job (EngraverJob), the preview with its estimate
+// (EngravingPreview) and the origin file (OriginFile); here are the connect
+// sequence, the machine commands and what the session does with each thing
+// the machine says.
 //
 // Everything runs on the thread's event loop, driven by the link's own
-// events and the session's timers: bytes arrived, a wait over, the next
-// line. One line is in flight at a time; the next goes out only after the
-// machine has answered the last one. No call here runs a loop of its own,
-// so nothing the user opens meanwhile (a message box, a file dialog) holds
-// a job.
+// events and timers. One line is in flight at a time; the next goes out only
+// after the machine has answered the last one. No call here runs a loop of
+// its own, so nothing the user opens meanwhile (a message box, a file
+// dialog) holds a job.
 #include "link/ByteLink.h"
 #include "link/EngraverDevices.h"
-#include "link/LineInterpreter.h"
+#include "link/EngraverJob.h"
+#include "link/EngravingPreview.h"
+#include "link/MachineChannel.h"
+#include "link/MachineState.h"
 #include "link/MachineTiming.h"
-#include "link/ReplyReader.h"
+#include "link/OriginFile.h"
 #include "platform/LineText.h"
 #include "platform/WindowRouter.h"
 
@@ -31,9 +35,13 @@ namespace velisto::link {
 
 inline const QString kMountCaption = QStringLiteral("印材取り付け");
 inline const QString kBladeUpCaption = QStringLiteral("刃UP");
-inline const QString kOriginFileName = QStringLiteral("homeposition.dat");
 // The status line while the machine homes.
 inline const QString kHomingText = QStringLiteral("機械原点へ移動中です…");
+// The status line at the connect's steps and at its end.
+inline const QString kConnectCalibrationText = QStringLiteral("彫刻機に接続しています…");
+inline const QString kConnectListenText = QStringLiteral("彫刻機の起動を待っています…");
+inline const QString kConnectSettingsText = QStringLiteral("彫刻機の設定を読んでいます…");
+inline const QString kConnectedText = QStringLiteral("彫刻機に接続しました。");
 
 struct SessionHooks {
     // The engraving program: the lines of the editor's Nccode.
@@ -51,6 +59,10 @@ struct SessionHooks {
 };
 
 class EngraverSession {
+    // The parts (declared first: the controls below refer into them).
+    EngraverJob job_;
+    EngravingPreview preview_;
+
 public:
     EngraverSession();
     ~EngraverSession();
@@ -75,44 +87,53 @@ public:
     QString Button4Text = kMountCaption;       // the mount toggle
     QStringList ComboBox1;                     // device names
     int ComboBox1Index = -1;
-    LineText soshin_naiyo; // the job queue: a plain list, never a view
+    LineText &soshin_naiyo = job_.queue;       // the job queue: a plain list, never a view
     int soshin_naiyoIndex = -1;
     QStringList Memo1; // link log (also the origin file's scratch list)
     QStringList Memo2; // reply log
-    QImage bmp1;       // the preview bitmap
-    QRgb strokeColour = 0xFF000000; // the bitmap canvas's drawing colour
+    QImage &bmp1 = preview_.bmp1;              // the preview bitmap
+    QRgb &strokeColour = preview_.strokeColour;
 
     // Link state.
     std::optional<QList<PairedDevice>> APairedDevices;
     std::optional<PairedDevice> ADevice;
-    std::unique_ptr<ByteLink> ASocket;
-    QByteArray AData; // the bytes last sent
 
     // Settings of the session's waits.
     int calibrationMs = 2000; // the wait calibration's length
     int settleMs = 500;       // pause between "$$"'s answer and homing
-    // What the machine says on its own (at the connect, after a reset) is
-    // read until its start-up line or this long a silence.
+    // What the machine says when it is opened is read until its start-up
+    // line or this long a silence.
     int drainSilenceMs = 2000;
     // The wait for a line's reply: the machine's planned moves and the line's
     // own, timed from "$$"'s rates, times this factor, never below the floor
-    // (also the bound of "$$"'s answer and of a reading after a reset).
+    // (also the bound of "$$"'s answer and of a reset's start-up line). A
+    // status line that says the machine works starts the wait again.
     double replyFactor = 2.0;
     int replyFloorMs = 10000;
+    // A reply later than this (or than the moves' time) is asked after with "?".
+    int lateMs = 1000;
     // Homing a full travel at the search rate can take a minute.
     int homingLimitMs = 120000;
 
-    bool streaming() const { return streaming_; }
-    bool connecting() const { return connecting_; }
-    bool busy() const { return streaming_ || connecting_ || draining_ || wait_ != Wait::None; }
-    bool linkOpen() const { return ASocket && ASocket->isOpen(); }
-    // The machine alarmed or lost its position: "機械原点" resets it first,
-    // the mount, blade up and engrave wait for it.
-    bool needsHoming() const { return needsHoming_; }
+    bool streaming() const { return job_.running; }
+    bool connecting() const { return connect_; }
+    bool busy() const { return step_ != Step::Idle || job_.running || connect_; }
+    bool linkOpen() const { return channel_.isOpen(); }
+    // A link object is held (open or not).
+    bool hasLink() const { return channel_.hasLink(); }
+    // The machine is locked after an alarm or a reset: "機械原点" resets it
+    // first, the mount, blade up and engrave wait for it.
+    bool needsHoming() const { return machine_.locked; }
     // "$H" is in flight.
-    bool homing() const { return wait_ == Wait::Reply && flight_.homing; }
+    bool homing() const { return machine_.homing; }
+    const MachineState &machine() const { return machine_; }
     // The rates and accelerations "$$" reported.
     const MachineRates &machineRates() const { return rates_; }
+    // The bound of the wait now running, in milliseconds.
+    qint64 waitBoundMs() const { return channel_.boundMs(); }
+    // Takes an open link as the connect does, without the connect's
+    // exchange (a link already in step with its machine).
+    void useLink(std::unique_ptr<ByteLink> link);
 
     // Creation: the black preview bitmap of the side, the origin recalled,
     // the device search (a missing adapter is not reported here).
@@ -121,11 +142,14 @@ public:
     void FormActivate();
     // Resize: a black preview bitmap of the side.
     void FormResize(int previewSide);
+    // The close box: refused while a job or a connect runs (the notice
+    // says what to do); true when the window may close.
+    bool FormCloseQuery();
 
     void Button3Click(bool reportMissingAdapter = true); // device search
     void Button12Click(); // connect; reports its own errors
     void Button14Click(); // "通信終了"
-    void Button10Click(); // "閉じる": errors of closing ignored
+    void Button10Click(); // "閉じる"
     void Button13Click(); // home
     void Button4Click();  // mount / blade up
     void Button6Click();  // engrave
@@ -140,100 +164,92 @@ public:
     // The streamer: sends the job queue line by line.
     void Button1Click();
 
-    QString originPath() const;
+    QString originPath() const { return originFilePath(); }
     // The pause count from a calibration of n passes.
     static QString waitPasses(long long n, const QString &waitText);
 
 private:
-    enum class Wait { None, Calibration, Drain, Settings, Settle, Reply, Pause };
-    enum class Job { Plain, Home, Mount, BladeUp, Engrave, Lift };
-    enum class Log { Link, Replies };
+    // What the session is doing now; the machine's own state is machine_.
+    enum class Step {
+        Idle,
+        Calibrate,    // counting event-loop passes
+        Listen,       // the connect: reading what the machine says when opened
+        Settings,     // the connect: "$$" in flight
+        ConnectReset, // the connect: "$$" got nothing; the reset sent, its start-up line awaited
+        Settle,       // the connect: the pause before homing
+        Line,         // a job's line in flight
+        Pause,        // between a job's lines
+        ResetMessage, // a reset waits for "[MSG:Reset to continue]"
+        Reset,        // the reset sent, its start-up line awaited
+    };
+    // What follows a reset's start-up line.
+    enum class AfterReset { Report, Home };
     struct Flight {
         QString text;
         int number = 0;
-        bool homing = false;
-        bool settles = false; // the machine answers after all motion
-        double seconds = 0;   // the move's own time
-        qint64 sentAt = 0;    // bytes received before it went out
-    };
-    struct PreviewScale {
-        double sizeMm = 10, angle = 0;
+        LineEffect effect;
+        double seconds = 0; // the move's own time on the machine
     };
 
-    // Refuses a command: a note beside the status line while anything runs
-    // (no box that waits), a message box otherwise.
     void refuse(const QString &text);
-    // Refuses the command while anything runs; true when it did.
     bool refusedWhileBusy();
     void refuseWhileLocked();
     int jobPasses();
-    void startJob(Job kind, const LineText &lines, bool fromConnect = false);
+    void startJob(JobKind kind, const LineText &lines);
     void sendNext();
-    void lineAnswered();
+    void lineAnswered(const Reply &r);
     void lineRefused(const Reply &r);
-    void noAnswer();
+    void stopJob(const QString &message);
+    void finishJob();
     void endJob(const QString &message, bool asNotice = false);
-    void runThen();
-    void startLift(const QString &message);
+    QString lineText(const QString &reply) const;
 
-    void startCalibration(std::function<void()> then);
+    void startCalibration(bool forConnect);
     void tick();
     void connectOpen();
-    void connectSettings();
+    void askSettings();
+    void settingsAnswered(const Reply &r);
     void failConnect(const QString &message);
     void abortConnect();
+    void endConnect(const QString &message, bool asNotice);
 
-    void drain(Log log, std::function<void()> then);
-    void drainEnded();
-    void resetMachine(Log log, std::function<void()> then);
+    void beginReset(AfterReset after, const QString &message, bool stopped = false);
+    // The reset byte; then its start-up line is awaited in the step.
+    void sendReset(Step awaiting = Step::Reset);
+    void resetDone();
 
-    void onArrival();
-    void handle(const Reply &r, qint64 start);
-    void note(const Reply &r);
-    void logReply(Log log, const QString &text);
-    void linkDropped(const QString &text);
-    void boundOver();
-
-    void clearPreview(QRgb colour);
-    PreviewScale previewScale();
-    void drawMove(const LineReading &r, const PreviewScale &scale);
-    void send(const QByteArray &bytes);
+    void onReply(const Reply &r, bool answers);
+    void alarmed(const Reply &r);
+    void machineReset(const Reply &r);
+    void statusHeard(const Reply &r);
+    void silent();
+    void linkDropped(const LinkError &e);
+    void logLink(const QString &text);
+    void logReply(const QString &text);
+    void showState();
     void closeLink();
-    void stopTimers();
 
-    ReplyReader reader_;
-    Wait wait_ = Wait::None;
-    bool streaming_ = false;
-    bool connecting_ = false;
-    bool draining_ = false;
-    bool stopRequested_ = false;
-    bool needsHoming_ = false;
-    bool spindleOn_ = false;
-    bool inArrival_ = false, arrivedAgain_ = false;
+    MachineChannel channel_;
+    MachineState machine_;
+    MachineRates rates_;
+    PlannedMoves planned_;
+    Step step_ = Step::Idle;
+    bool connect_ = false;        // a connect runs (through its homing)
+    bool connectReset_ = false;   // the connect has reset the machine once
+    bool calibrationForConnect_ = false;
+    AfterReset afterReset_ = AfterReset::Report;
+    QString resetMessage_;        // what a reset that ends the job says
+    bool resetByStop_ = false;    // "停止" sent the reset
 
-    QTimer boundTimer_, silenceTimer_, tickTimer_, settleTimer_;
+    QTimer tickTimer_, settleTimer_;
     QElapsedTimer clock_;
     std::int64_t connectTick_ = 0;
     long long passesCounted_ = 0;
     qint64 calibrationEnd_ = 0;
-    std::function<void()> afterWait_;
-    Log drainLog_ = Log::Replies;
+    int passesLeft_ = 0;
 
-    // The running job.
-    Job job_ = Job::Plain;
-    bool jobFromConnect_ = false;
-    int index_ = 0;
-    int passes_ = 0, passesLeft_ = 0;
-    MachinePosition position_;
-    bool rapid_ = true; // G0 or G1 in effect
-    double total_ = 0;
-    QElapsedTimer jobClock_;
-    std::optional<PreviewScale> jobScale_;
-    QString scaleError_;
     Flight flight_;
-    QString liftMessage_;
-    MachineRates rates_;
-    PlannedMoves planned_;
+    PreviewScale jobScale_;
 };
 
 } // namespace velisto::link

@@ -105,6 +105,73 @@ LineReading readLine(const QString &line, MachinePosition &pos, bool negateX)
     return r;
 }
 
+namespace {
+
+// The number after a word letter: digits with an optional decimal part
+// (G00 is G0; G92.1 is not G92); -1 when none follows.
+int wordCode(QStringView line, qsizetype at, bool &fraction)
+{
+    int n = -1;
+    qsizetype i = at;
+    while (i < line.size() && line[i].isDigit() && n < 10000) {
+        n = (n < 0 ? 0 : n * 10) + line[i].digitValue();
+        ++i;
+    }
+    fraction = i < line.size() && line[i] == QLatin1Char('.');
+    return n;
+}
+
+} // namespace
+
+LineEffect lineEffect(QStringView line)
+{
+    LineEffect e;
+    const QStringView t = line.trimmed();
+    if (t.startsWith(QLatin1Char('$'))) {
+        e.settles = true;
+        e.moves = false;
+        e.homing = t == QLatin1String("$H");
+        return e;
+    }
+    if (t.startsWith(QLatin1Char('(')))
+        e.moves = false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c != QLatin1Char('G') && c != QLatin1Char('M'))
+            continue;
+        bool fraction = false;
+        const int n = wordCode(t, i + 1, fraction);
+        if (n < 0 || fraction)
+            continue;
+        if (c == QLatin1Char('G')) {
+            if (n == 0 || n == 1)
+                e.rapid = n == 0;
+            else if (n == 4)
+                e.settles = true;
+            else if (n == 92) {
+                e.settles = true;
+                e.moves = false;
+                e.origin = true;
+            }
+        } else if (n == 3 || n == 4 || n == 5) {
+            e.spindle = n != 5;
+            e.settles = true;
+        }
+    }
+    return e;
+}
+
+ProgramReader::Step ProgramReader::read(const QString &line)
+{
+    Step s;
+    s.reading = readLine(line, position_, negateX_);
+    s.effect = lineEffect(line);
+    if (s.effect.rapid)
+        rapid_ = *s.effect.rapid;
+    s.rapid = rapid_;
+    return s;
+}
+
 std::optional<QRgb> colourMarker(const QString &line)
 {
     if (!line.startsWith(QLatin1Char('(')))

@@ -29,10 +29,43 @@ struct LineReading {
 // VelistoError "'<text>' は浮動小数点数ではありません" otherwise.
 double wordNumber(QStringView text);
 
+// What a line does to the machine beyond its move, read from its capital
+// G and M words: the motion mode it sets (G0 or G1), the spindle turned on
+// (M3, M4) or off (M5), the work origin set (G92), and whether the machine
+// answers it only after all motion has ended (M3-M5, G4, G92, "$" lines).
+struct LineEffect {
+    std::optional<bool> rapid;
+    std::optional<bool> spindle;
+    bool settles = false;
+    bool moves = true;   // a line the machine plans as a move
+    bool homing = false; // "$H"
+    bool origin = false; // G92
+};
+LineEffect lineEffect(QStringView line);
+
 // Reads one line into the position (words absent keep their values):
 // previous position, the words, the feed ("G00" lines at 1000 mm/min) and
 // the segment time. negateX: "左右反転".
 LineReading readLine(const QString &line, MachinePosition &position, bool negateX = false);
+
+// A program read line by line as the stream and the preview read it: the
+// position, the motion mode in effect and each line's effect.
+class ProgramReader {
+public:
+    struct Step {
+        LineReading reading;
+        LineEffect effect;
+        bool rapid = true; // the motion mode the line moves in
+    };
+    explicit ProgramReader(bool negateX = false) : negateX_(negateX) {}
+    // Throws VelistoError for a word that is not a number.
+    Step read(const QString &line);
+
+private:
+    MachinePosition position_;
+    bool rapid_ = true;
+    bool negateX_ = false;
+};
 
 // The drawing colour set by a comment line (first character "("), as ARGB.
 std::optional<QRgb> colourMarker(const QString &line);

@@ -8,6 +8,8 @@ inline constexpr char kLineEnd = '\r';
 inline constexpr char kReplyEnd = '\n';
 inline constexpr int kMaxReplyBytes = 1024;
 inline constexpr char kStopByte = 0x18;
+// Realtime bytes: never part of a line, never in the receive buffer.
+inline constexpr char kStatusQuery = '?'; // answered at once by one status line
 
 inline constexpr char kSettings[] = "$$"; // sent once after connecting
 inline constexpr char kHome[] = "$H";
@@ -34,6 +36,12 @@ inline constexpr char kReplyAlarmPrefix[] = "ALARM";
 // and the message of a machine that stays locked until it is homed.
 inline constexpr char kStartupPrefix[] = "Grbl ";
 inline constexpr char kUnlockMessage[] = "[MSG:'$H'|'$X' to unlock]";
+// After a hard or soft limit the machine takes a reset only once it has said this.
+inline constexpr char kResetToContinue[] = "[MSG:Reset to continue]";
+// A status line: "<" state ("Idle", "Run", "Hold:0", "Door:1" ...) then
+// "|"-separated fields, ">".
+inline constexpr char kStatusOpen = '<';
+inline constexpr char kStatusClose = '>';
 // A reply holding this marker is logged from behind it.
 inline constexpr char kReplyRxMarker[] = "RX:";
 

@@ -1,26 +1,40 @@
 #include "link/MachineTiming.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
 namespace velisto::link {
 
-bool MachineRates::read(const QString &settingLine)
+namespace {
+
+// A move's time at this rate or acceleration stays finite: a positive
+// normal number whose reciprocal is finite too, far within the range.
+bool usable(double v) { return std::isnormal(v) && v > 0 && v < 1e12 && 1 / v < 1e12; }
+
+// Moves longer than this are no moves a machine makes: a number so large
+// means the settings were absurd, and the wait stays finite.
+constexpr double kLongestMove = 1e7; // seconds
+
+} // namespace
+
+MachineRates::Read MachineRates::read(const QString &settingLine)
 {
-    static const QRegularExpression setting(QStringLiteral("^\\$(\\d+)=(-?[0-9]*\\.?[0-9]+)"));
+    static const QRegularExpression setting(QStringLiteral("^\\$(\\d+)=(\\S*)"));
     const QRegularExpressionMatch m = setting.match(settingLine);
     if (!m.hasMatch())
-        return false;
+        return Read::Other;
     const int key = m.captured(1).toInt();
-    const double value = m.captured(2).toDouble();
-    if (!(value > 0))
-        return true;
-    if (key >= 110 && key <= 112)
-        rate[key - 110] = value;
-    else if (key >= 120 && key <= 122)
-        accel[key - 120] = value;
-    return true;
+    double *target = key >= 110 && key <= 112 ? &rate[key - 110] : key >= 120 && key <= 122 ? &accel[key - 120] : nullptr;
+    if (!target)
+        return Read::Taken;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(m.captured(2), &ok);
+    if (!ok || !usable(value))
+        return Read::KeptDefault;
+    *target = value;
+    return Read::Taken;
 }
 
 double machineSeconds(const MachinePosition &from, const MachinePosition &to, bool rapid, const MachineRates &rates)
@@ -42,19 +56,19 @@ double machineSeconds(const MachinePosition &from, const MachinePosition &to, bo
     const double v = rate / 60.0;
     if (!(v > 0) || !(accel > 0))
         return 0;
-    if (d >= v * v / accel)
-        return d / v + v / accel;
-    return 2 * std::sqrt(d / accel);
+    const double t = d >= v * v / accel ? d / v + v / accel : 2 * std::sqrt(d / accel);
+    return std::isfinite(t) ? std::min(t, kLongestMove) : kLongestMove;
 }
 
 void PlannedMoves::accept(double seconds)
 {
-    moves_.push_back(seconds);
-    total_ += seconds;
-    while (int(moves_.size()) > kBlocks) {
-        total_ -= moves_.front();
+    moves_.push_back(std::isfinite(seconds) && seconds > 0 ? seconds : 0);
+    while (int(moves_.size()) > kBlocks)
         moves_.pop_front();
-    }
+    // Summed anew: a running sum would carry the rounding of every move.
+    total_ = 0;
+    for (double m : moves_)
+        total_ += m;
 }
 
 } // namespace velisto::link

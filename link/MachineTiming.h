@@ -15,12 +15,19 @@ struct MachineRates {
     // GRBL's defaults until "$$" says otherwise.
     double rate[3] = {500, 500, 500};  // mm/min
     double accel[3] = {10, 10, 10};    // mm/s²
-    // Takes one settings line ("$110=1000.000"); false for any other line.
-    bool read(const QString &settingLine);
+    enum class Read {
+        Other,      // not a settings line
+        Taken,      // a settings line (a rate or acceleration taken, or another setting)
+        KeptDefault // a rate or acceleration no move can be timed by: the default stays
+    };
+    // Takes one settings line ("$110=1000.000"). A rate or acceleration is
+    // taken only when it is a positive number whose moves take a finite time.
+    Read read(const QString &settingLine);
 };
 
 // Seconds the machine takes for the move, accelerating from rest and
 // braking to rest; rapid moves at the axes' rates, others at the feed.
+// Always finite.
 double machineSeconds(const MachinePosition &from, const MachinePosition &to, bool rapid, const MachineRates &rates);
 
 // The moves the machine may still hold: the last 15 accepted lines.

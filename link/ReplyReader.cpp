@@ -18,6 +18,8 @@ ReplyKind Reply::kind() const
         return ReplyKind::Alarm;
     if (text.startsWith(QLatin1String(machine::kStartupPrefix)))
         return ReplyKind::Startup;
+    if (text.startsWith(QLatin1Char(machine::kStatusOpen)) && text.endsWith(QLatin1Char(machine::kStatusClose)))
+        return ReplyKind::Status;
     return ReplyKind::Other;
 }
 
@@ -45,7 +47,6 @@ std::optional<Reply> ReplyReader::next()
     else
         return std::nullopt;
     Reply r;
-    r.raw = QByteArray(begin, length);
     at_ += length;
     qsizetype b = 0, e = length;
     while (b < e && uchar(begin[b]) <= ' ')

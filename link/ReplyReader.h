@@ -15,13 +15,13 @@ enum class ReplyKind {
     Error,   // "error…": the line is refused
     Alarm,   // "ALARM…": the machine stopped itself
     Startup, // "Grbl …": the machine has (re)started
+    Status,  // "<Idle|MPos:…|FS:…>": the answer to "?", never to a line
     Blank,   // an empty line: no reply at all
     Other,   // a message or a settings line: answers no line
 };
 
 struct Reply {
-    QString text;   // trimmed
-    QByteArray raw; // the bytes taken, line feed included
+    QString text; // trimmed
     ReplyKind kind() const;
 };
 
@@ -39,8 +39,6 @@ public:
         pending_.clear();
         at_ = 0;
     }
-    // The bytes received and not yet taken.
-    QByteArrayView pending() const { return QByteArrayView(pending_).sliced(at_); }
     // Bytes fed and bytes taken since the reader was made.
     qint64 fed() const { return dropped_ + pending_.size(); }
     qint64 taken() const { return dropped_ + at_; }

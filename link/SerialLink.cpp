@@ -40,7 +40,7 @@ void SerialLink::dropped()
 {
     const QString reason = port_->errorString();
     port_->close();
-    throw LinkError(deviceGoneText(path_, reason));
+    throw LinkError(deviceGoneText(path_, reason), reason);
 }
 
 void SerialLink::send(const QByteArray &bytes)

@@ -2,6 +2,7 @@
 
 #include "platform/ErrorGuard.h"
 
+#include <QCloseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <cmath>
@@ -138,6 +139,16 @@ bool TFormTyokoku::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return UiForm::eventFilter(watched, event);
+}
+
+void TFormTyokoku::closeEvent(QCloseEvent *event)
+{
+    if (!core.FormCloseQuery()) {
+        event->ignore();
+        syncStatus();
+        return;
+    }
+    UiForm::closeEvent(event);
 }
 
 void TFormTyokoku::FormActivate()

@@ -51,18 +51,33 @@ struct ScriptedLinkState {
     // said after it; an empty chunk is one the machine does not answer.
     std::deque<QByteArray> chunks;
     QByteArray opening; // said as soon as the link is read
-    QByteArray sent;
+    QByteArray sent;    // every byte but the status questions
+    int asked = 0;      // status questions ("?")
+    // The answer to "?" (none when empty).
+    QByteArray status;
     bool open = true;
     bool dropOnEmpty = false; // a line sent with no chunk left: the link drops
+    // Says the bytes now, unasked (set by the open link).
+    std::function<void(const QByteArray &)> say = [](const QByteArray &) {};
 };
 
 class ScriptedLink : public link::ByteLink {
 public:
-    explicit ScriptedLink(std::shared_ptr<ScriptedLinkState> s) : s_(std::move(s)) {}
+    explicit ScriptedLink(std::shared_ptr<ScriptedLinkState> s) : s_(std::move(s))
+    {
+        s_->say = [this](const QByteArray &bytes) { say(bytes); };
+    }
+    ~ScriptedLink() override { s_->say = [](const QByteArray &) {}; }
     void send(const QByteArray &bytes) override
     {
         if (!s_->open)
             throw link::LinkError(QStringLiteral("closed"));
+        if (bytes == "?") {
+            ++s_->asked;
+            if (!s_->status.isEmpty())
+                QTimer::singleShot(0, &context_, [this] { say(s_->status); });
+            return;
+        }
         s_->sent += bytes;
         for (qsizetype i = 0; i < bytes.count('\r') + bytes.count('\x18'); ++i)
             QTimer::singleShot(0, &context_, [this] { answer(); });
@@ -181,6 +196,7 @@ public:
     QString device;
     QStringList received;
     std::function<void(PtyPeer &, const QByteArray &)> onLine = [](PtyPeer &, const QByteArray &) {};
+    std::function<void(PtyPeer &, char)> onRealtime = [](PtyPeer &, char) {};
 
 private:
     void readSome()
@@ -194,6 +210,9 @@ private:
             if (c == 0x18) {
                 received << QStringLiteral("<0x18>");
                 onLine(*this, QByteArray(1, c));
+            } else if (c == '?' || c == '!' || c == '~') {
+                // Realtime bytes are never part of a line.
+                onRealtime(*this, c);
             } else if (c == '\r' || c == '\n') {
                 if (line_.isEmpty())
                     continue;

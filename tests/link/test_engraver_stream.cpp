@@ -94,7 +94,7 @@ TEST_F(OverPty, AWholeProgramIsStreamedAndEveryLineAnsweredOk)
     run(&EngraverSession::Button6Click);
     EXPECT_TRUE(platform.messages.isEmpty()) << platform.messages.join('\n').toStdString();
     EXPECT_EQ(s.soshin_gyobango, "0");
-    EXPECT_TRUE(s.Label4.startsWith("100%完了") || s.Label4.contains("%完了")) << s.Label4.toStdString();
+    EXPECT_TRUE(s.Label4.startsWith("彫刻が終わりました")) << s.Label4.toStdString();
 
     QStringList expectedReceived{"$$", "$H", "$H", "G92 X-20 Y-20Z1", "G0 X0 Y0", "G0 Z0"};
     expectedReceived << program;
@@ -115,6 +115,7 @@ TEST_F(OverPty, AWholeProgramIsStreamedAndEveryLineAnsweredOk)
 TEST_F(OverPty, AMoveOutsideTheTravelStopsTheStreamAtItsAlarm)
 {
     start();
+    run(&EngraverSession::Button4Click); // the work origin 20 mm from home
     // Homed: X at -149, Z at -1 in machine millimetres; X500 lies beyond 0.
     s.hooks.program = [] { return QStringList{"G0 Z-1", "G0 X500", "G0 X0", "M5"}; };
     run(&EngraverSession::Button6Click);
@@ -122,13 +123,14 @@ TEST_F(OverPty, AMoveOutsideTheTravelStopsTheStreamAtItsAlarm)
     EXPECT_TRUE(platform.messages[0].contains("\"ALARM:2\"")) << platform.messages[0].toStdString();
     EXPECT_TRUE(platform.messages[0].contains("2 行目: G0 X500")) << platform.messages[0].toStdString();
     EXPECT_TRUE(platform.messages[0].contains("「機械原点」")) << platform.messages[0].toStdString();
-    EXPECT_EQ(engraver.received().mid(2), (QStringList{"G0 Z-1", "G0 X500"}));
+    EXPECT_EQ(engraver.received().mid(6), (QStringList{"G0 Z-1", "G0 X500"}));
     EXPECT_TRUE(s.needsHoming());
     // "機械原点" resets the machine first, then homes; the next line is
     // answered in step.
     run(&EngraverSession::Button13Click);
-    EXPECT_EQ(engraver.received().mid(4), (QStringList{"<0x18>", "$H"}));
+    EXPECT_EQ(engraver.received().mid(8), (QStringList{"<0x18>", "$H"}));
     EXPECT_FALSE(s.needsHoming());
+    run(&EngraverSession::Button4Click);
     s.hooks.program = [] { return QStringList{"G0 Z-1"}; };
     run(&EngraverSession::Button6Click);
     EXPECT_EQ(s.Memo2.mid(s.Memo2.size() - 2), (QStringList{">>ok", "G0 Z-1"}));
@@ -137,7 +139,8 @@ TEST_F(OverPty, AMoveOutsideTheTravelStopsTheStreamAtItsAlarm)
 
 TEST_F(OverPty, ALinkThatDropsMidStreamEndsItWithAMessage)
 {
-    start({"--motion-time", "0", "--drop-after", "6"}); // "$$", "$H", then four program lines
+    start({"--motion-time", "0", "--drop-after", "10"}); // "$$", "$H", the mount, then four program lines
+    run(&EngraverSession::Button4Click);
     s.hooks.program = [] {
         QStringList p;
         for (int i = 0; i < 20; ++i)
@@ -154,7 +157,7 @@ TEST_F(OverPty, ALinkThatDropsMidStreamEndsItWithAMessage)
     EXPECT_FALSE(s.linkOpen());
     EXPECT_FALSE(s.streaming());
     EXPECT_EQ(s.soshin_gyobango, "0");
-    EXPECT_EQ(engraver.received().size(), 6);
-    EXPECT_EQ(s.Memo2.filter("G0 Z").mid(0, 4), (QStringList{"G0 Z-0", "G0 Z-1", "G0 Z-2", "G0 Z-3"}));
+    EXPECT_EQ(engraver.received().size(), 10);
+    EXPECT_EQ(s.Memo2.filter("G0 Z-").mid(0, 4), (QStringList{"G0 Z-0", "G0 Z-1", "G0 Z-2", "G0 Z-3"}));
     s.Button14Click(); // leaving with no link is harmless
 }

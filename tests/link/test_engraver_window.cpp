@@ -85,8 +85,15 @@ struct EngraverWindow : ::testing::Test {
     {
         w->setProgramSource([program] { return LineText(program); });
     }
-    // The reply log's last n lines.
-    QStringList replies(int n) const { return w->core.Memo2.mid(w->core.Memo2.size() - n); }
+    // The reply log's last n lines but the status lines (which answer no line).
+    QStringList replies(int n) const
+    {
+        QStringList log;
+        for (const QString &l : w->core.Memo2)
+            if (!l.startsWith(">><"))
+                log << l;
+        return log.mid(log.size() - n);
+    }
     std::string messages() const { return platform.messages.join('\n').toStdString(); }
 };
 
@@ -220,10 +227,12 @@ TEST_F(EngraverWindow, SlowAnswersKeepOneLineInFlightAndAJobEndsOnItsLastReply)
     EXPECT_EQ(replies(2), (QStringList{">>ok", "$H"}));
     EXPECT_NE(w->ui->Label4->text(), "機械原点へ移動中です…");
 
-    // Homed to X -149, Y -149, Z -1: a cut of 20 mm towards 0 and a move
-    // down. M5, turning the spindle off, is answered only once all motion
-    // has ended.
-    const QStringList program{"M3", "G1 X-129 F200", "G0 Z-2", "M5"};
+    // The work origin 20 mm from home (X -149, Y -149, Z -1): a cut of
+    // 20 mm towards 0 and a move down. M5, turning the spindle off, is
+    // answered only once all motion has ended.
+    clickAndSettle(w->ui->Button4);
+    ASSERT_TRUE(platform.messages.isEmpty()) << messages();
+    const QStringList program{"M3", "G1 X20 F200", "G0 Z-1", "M5"};
     useProgram(program);
     // Before each line goes out the machine has recorded exactly the lines
     // before it: none was sent ahead.
@@ -240,8 +249,8 @@ TEST_F(EngraverWindow, SlowAnswersKeepOneLineInFlightAndAJobEndsOnItsLastReply)
     w->core.hooks.changed = show;
     EXPECT_GE(job.elapsed(), 5000); // the cut alone takes that long
     EXPECT_TRUE(platform.messages.isEmpty()) << messages();
-    EXPECT_EQ(atSend, (QList<QPair<int, int>>{{0, 2}, {1, 3}, {2, 4}, {3, 5}}));
-    EXPECT_EQ(engraver.received().mid(2), program);
+    EXPECT_EQ(atSend, (QList<QPair<int, int>>{{0, 6}, {1, 7}, {2, 8}, {3, 9}}));
+    EXPECT_EQ(engraver.received().mid(6), program);
     EXPECT_EQ(replies(8), (QStringList{">>ok", program[0], ">>ok", program[1], ">>ok", program[2], ">>ok", program[3]}));
     EXPECT_TRUE(w->ui->Label5->text().startsWith("送信が終わりました")) << w->ui->Label5->text().toStdString();
 
@@ -252,7 +261,7 @@ TEST_F(EngraverWindow, SlowAnswersKeepOneLineInFlightAndAJobEndsOnItsLastReply)
     ASSERT_EQ(platform.messages.size(), 1);
     EXPECT_TRUE(platform.messages[0].contains("\"error:20\" を返したため、送信を止めました（2 行目: G5）")) << messages();
     EXPECT_TRUE(platform.messages[0].contains("対応していないか、正しくない G コード")) << messages();
-    EXPECT_EQ(engraver.received().mid(6), (QStringList{"$H", "G5"}));
+    EXPECT_EQ(engraver.received().mid(10), (QStringList{"$H", "G5"}));
 }
 
 // A stop in the pause between the mount's lines; then "刃UP", "機械原点",
@@ -312,7 +321,7 @@ TEST_F(EngraverWindow, AfterAStopInThePauseEveryCommandRunsInStep)
             inStep << ">>" + step.answers[i] << sent[i];
         QStringList logged;
         for (const QString &l : w->core.Memo2.mid(logFrom))
-            if (!l.startsWith(">>[") && !l.startsWith(">>Grbl"))
+            if (!l.startsWith(">>[") && !l.startsWith(">>Grbl") && !l.startsWith(">><"))
                 logged << l;
         EXPECT_EQ(logged.mid(logged.size() - inStep.size()), inStep) << step.button->text().toStdString();
     }
@@ -322,10 +331,11 @@ TEST_F(EngraverWindow, ASoftLimitAlarmThenHomingRecovers)
 {
     startEngraver();
     connect();
-    useProgram({"G0 Z-2", "G0 X10", "G0 X-100"}); // X 10 lies beyond 0
+    clickAndSettle(w->ui->Button4);
+    useProgram({"G0 Z-2", "G0 X200", "G0 X-100"}); // X 200 from the work origin lies beyond 0
     clickAndSettle(w->ui->Button6);
     ASSERT_EQ(platform.messages.size(), 1);
-    EXPECT_TRUE(platform.messages[0].contains("\"ALARM:2\" を返したため、送信を止めました（2 行目: G0 X10）")) << messages();
+    EXPECT_TRUE(platform.messages[0].contains("\"ALARM:2\" を返したため、送信を止めました（2 行目: G0 X200）")) << messages();
     EXPECT_TRUE(platform.messages[0].contains("ソフトリミット")) << messages();
     EXPECT_TRUE(platform.messages[0].contains("次は「機械原点」を押してください")) << messages();
     // The machine answers nothing now: the mount waits for "機械原点".
@@ -333,56 +343,88 @@ TEST_F(EngraverWindow, ASoftLimitAlarmThenHomingRecovers)
     click(w->ui->Button4);
     ASSERT_EQ(platform.messages.size(), 1);
     EXPECT_TRUE(platform.messages[0].contains("先に「機械原点」を押して")) << messages();
-    EXPECT_EQ(engraver.received().mid(2), (QStringList{"G0 Z-2", "G0 X10"}));
+    EXPECT_EQ(engraver.received().mid(6), (QStringList{"G0 Z-2", "G0 X200"}));
     platform.messages.clear();
     clickAndSettle(w->ui->Button13);
     EXPECT_TRUE(platform.messages.isEmpty()) << messages();
-    EXPECT_EQ(engraver.received().mid(4), (QStringList{"<0x18>", "$H"}));
+    EXPECT_EQ(engraver.received().mid(8), (QStringList{"<0x18>", "$H"}));
     clickAndSettle(w->ui->Button4);
     EXPECT_TRUE(platform.messages.isEmpty()) << messages();
     EXPECT_EQ(replies(2), (QStringList{">>ok", "G0 Z0"}));
 }
 
-// A machine that says something when it is opened: a USB controller that
-// boots, one with a fresh memory. Its words are read first and answer nothing.
-struct StartUpOutput : EngraverWindow, ::testing::WithParamInterface<std::pair<const char *, const char *>> {};
+// A machine that says something when it is opened: USB controllers that
+// boot (in 1 s, or in 3 s and 6 s, past the silence the connect reads
+// first, so the first "$$" is lost in the boot loader and asked again after
+// the start-up line), one with a fresh memory (its "error:7" is told).
+// Its words are read first and answer nothing.
+struct StartUp {
+    const char *name;
+    const char *options;
+    const char *firstWords;
+    const char *notice; // part of the notice at the connect's end, "" for none
+};
+
+struct StartUpOutput : EngraverWindow, ::testing::WithParamInterface<StartUp> {};
 
 TEST_P(StartUpOutput, ConnectsInStep)
 {
-    const auto [option, firstWords] = GetParam();
-    QStringList options = QString::fromLatin1(option).split(QLatin1Char(' '));
-    startEngraver(options);
+    const StartUp c = GetParam();
+    startEngraver(QString::fromLatin1(c.options).split(QLatin1Char(' ')));
     // A controller in its boot loader is silent for a while: the session's
     // own wait for that silence, not a shortened one.
     w->core.drainSilenceMs = link::EngraverSession().drainSilenceMs;
+    QStringList steps; // the status line as the connect goes
+    const auto show = w->core.hooks.changed;
+    w->core.hooks.changed = [&, show] {
+        if (steps.isEmpty() || steps.last() != w->core.Label4)
+            steps << w->core.Label4;
+        show();
+    };
     connect();
+    w->core.hooks.changed = show;
     EXPECT_EQ(engraver.received(), (QStringList{"$$", "$H"}));
     const QStringList read = w->core.Memo1.filter("CR -> ");
     ASSERT_FALSE(read.isEmpty());
-    EXPECT_EQ(read.first(), QString::fromUtf8(firstWords));
+    EXPECT_EQ(read.first(), QString::fromUtf8(c.firstWords));
     EXPECT_EQ(read.last(), "CR -> ok");
     EXPECT_EQ(replies(2), (QStringList{">>ok", "$H"}));
+    EXPECT_EQ(steps.mid(0, 3), (QStringList{"彫刻機に接続しています…", "彫刻機の起動を待っています…",
+                                            "彫刻機の設定を読んでいます…"}));
+    EXPECT_EQ(w->ui->Label4->text(), "彫刻機に接続しました。");
+    EXPECT_TRUE(w->ui->Label5->text().contains(QString::fromUtf8(c.notice))) << w->ui->Label5->text().toStdString();
     clickAndSettle(w->ui->Button4);
     EXPECT_TRUE(platform.messages.isEmpty()) << messages();
     EXPECT_EQ(replies(8), (QStringList{">>ok", "$H", ">>ok", "G92 X-20 Y-20Z1", ">>ok", "G0 X0 Y0", ">>ok", "G0 Z0"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(EngraverWindow, StartUpOutput,
-                         ::testing::Values(std::pair{"--boot-time 1", "CR -> Grbl 1.1h ['$' for help]"},
-                                           std::pair{"--fresh-eeprom", "CR -> error:7"}),
-                         [](const auto &i) { return std::string(i.index == 0 ? "Booting" : "FreshMemory"); });
+                         ::testing::Values(StartUp{"Booting", "--boot-time 1", "CR -> Grbl 1.1h ['$' for help]", ""},
+                                           StartUp{"BootingIn3s", "--boot-time 3", "CR -> Grbl 1.1h ['$' for help]", ""},
+                                           StartUp{"BootingIn6s", "--boot-time 6", "CR -> Grbl 1.1h ['$' for help]", ""},
+                                           StartUp{"FreshMemory", "--fresh-eeprom", "CR -> error:7", "error:7"}),
+                         [](const auto &i) { return std::string(i.param.name); });
 
-// A machine with homing turned off answers "$H" with "error:5": the message
-// says that this window needs it on.
-TEST_F(EngraverWindow, AMachineWithHomingOffIsToldApart)
+// A machine with homing turned off (GRBL's default) answers "$H" with
+// "error:5": the connect says so and ends connected, and the mount sets the
+// origin where the tool stands and goes on with its moves.
+TEST_F(EngraverWindow, AMachineWithHomingOffConnectsAndMounts)
 {
     startEngraver({"--homing-off"});
-    clickAndSettle(w->ui->Button12);
-    ASSERT_EQ(platform.messages.size(), 1);
-    EXPECT_TRUE(platform.messages[0].contains("\"error:5\" を返したため、送信を止めました（1 行目: $H）")) << messages();
-    EXPECT_TRUE(platform.messages[0].contains("ホーミング）が設定で無効")) << messages();
-    EXPECT_TRUE(platform.messages[0].contains("ホーミングを有効（$22=1）にしてください")) << messages();
-    EXPECT_EQ(engraver.received(), (QStringList{"$$", "$H"}));
+    connect();
+    EXPECT_TRUE(w->ui->Label5->text().contains("ホーミング）は設定で無効")) << w->ui->Label5->text().toStdString();
+    EXPECT_EQ(w->ui->Label4->text(), "彫刻機に接続しました。");
+    clickAndSettle(w->ui->Button4);
+    EXPECT_TRUE(platform.messages.isEmpty()) << messages();
+    EXPECT_EQ(w->ui->Button4->text(), "刃UP");
+    EXPECT_EQ(engraver.received(), (QStringList{"$$", "$H", "$H", "G92 X-20 Y-20Z1", "G0 X0 Y0", "G0 Z0"}));
+    EXPECT_EQ(replies(8),
+              (QStringList{">>error:5", "$H", ">>ok", "G92 X-20 Y-20Z1", ">>ok", "G0 X0 Y0", ">>ok", "G0 Z0"}));
+    // The origin holds: "彫刻" runs.
+    useProgram({"G0 Z1", "G0 X1"});
+    clickAndSettle(w->ui->Button6);
+    EXPECT_TRUE(platform.messages.isEmpty()) << messages();
+    EXPECT_EQ(engraver.received().mid(6), (QStringList{"G0 Z1", "G0 X1"}));
 }
 
 TEST_F(EngraverWindow, TheConnectIsBusyFromItsFirstStep)
@@ -409,7 +451,7 @@ TEST_F(EngraverWindow, TheConnectIsBusyFromItsFirstStep)
     w->core.calibrationMs = 100;
     w->core.drainSilenceMs = 20000;
     click(w->ui->Button12);
-    ASSERT_TRUE(waitUntil([&] { return w->core.ASocket != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return w->core.hasLink(); }));
     clickAndSettle(w->ui->Button8, 5000);
     EXPECT_FALSE(w->core.linkOpen());
     EXPECT_EQ(w->ui->Label5->text(), "接続を中止しました。");
@@ -530,7 +572,9 @@ TEST_P(MisbehavingMachine, EndsWithItsMessageWithinTheBounds)
         if (misbehaving)
             return;
         if (line == "$$") {
-            p.say("$110=1000.000\r\n$120=100.000\r\nok\r\n");
+            // Quick axes: the mount's moves leave a short wait for the line after them.
+            p.say("$110=1000.000\r\n$111=1000.000\r\n$112=1000.000\r\n$120=100.000\r\n$121=100.000\r\n"
+                  "$122=100.000\r\nok\r\n");
         } else if (line == "\x18") {
             p.say("\r\nGrbl 1.1h ['$' for help]\r\n");
         } else if (line.startsWith("G0 Z-")) {
@@ -553,6 +597,7 @@ TEST_P(MisbehavingMachine, EndsWithItsMessageWithinTheBounds)
         ASSERT_TRUE(w->core.linkOpen()) << messages();
         ASSERT_TRUE(platform.messages.isEmpty()) << messages();
         EXPECT_EQ(replies(2), (QStringList{">>ok", "$H"}));
+        clickAndSettle(w->ui->Button4);
         useProgram({"G0 Z-1", "G0 Z-2"});
         t.restart();
         clickAndSettle(w->ui->Button6, 30000);
@@ -568,7 +613,7 @@ TEST_P(MisbehavingMachine, EndsWithItsMessageWithinTheBounds)
     EXPECT_FALSE(w->core.busy());
     if (c.atConnect) {
         EXPECT_FALSE(w->core.linkOpen());
-        EXPECT_EQ(peer.received, QStringList{"$$"});
+        EXPECT_EQ(peer.received, (QStringList{"$$", "<0x18>"})); // the reset once
     } else {
         EXPECT_TRUE(w->core.needsHoming());
     }
@@ -577,8 +622,8 @@ TEST_P(MisbehavingMachine, EndsWithItsMessageWithinTheBounds)
 INSTANTIATE_TEST_SUITE_P(
     EngraverWindow, MisbehavingMachine,
     ::testing::Values(
-        Misbehaving{"FloodAtConnect", true, true, "彫刻機が「$$」に 1 秒応答しませんでした。接続できませんでした。"},
-        Misbehaving{"SilentAtConnect", true, false, "彫刻機が「$$」に 1 秒応答しませんでした。接続できませんでした。"},
+        Misbehaving{"FloodAtConnect", true, true, "「$$」に 1 秒応答しませんでした。リセットしても応答がないため、接続できませんでした。"},
+        Misbehaving{"SilentAtConnect", true, false, "「$$」に 1 秒応答しませんでした。リセットしても応答がないため、接続できませんでした。"},
         Misbehaving{"FloodMidJob", false, true, "秒応答しないため、リセットして送信を止めました（1 行目: G0 Z-1）"},
         Misbehaving{"SilentMidJob", false, false, "秒応答しないため、リセットして送信を止めました（1 行目: G0 Z-1）"}),
     [](const ::testing::TestParamInfo<Misbehaving> &i) { return std::string(i.param.name); });
@@ -598,12 +643,259 @@ TEST_F(EngraverWindow, AVanishedDeviceIsReportedAsGone)
     };
     start(peer.device);
     connect();
+    clickAndSettle(w->ui->Button4);
     useProgram({"G0 Z-1", "G0 Z-2", "G0 Z-3"});
     clickAndSettle(w->ui->Button6);
     ASSERT_EQ(platform.messages.size(), 1);
-    EXPECT_TRUE(platform.messages[0].startsWith(QStringLiteral("彫刻機（%1）が見つからないか、読み取れなくなりました。（")
+    EXPECT_TRUE(platform.messages[0].startsWith(QStringLiteral("彫刻機（%1）が見つからないか、読み取れなくなりました。")
                                                      .arg(peer.device)))
         << messages();
+    // The system's words that tell the user nothing stay in the link log.
+    for (const char *mute : {"Inappropriate ioctl", "Resource temporarily unavailable"})
+        EXPECT_FALSE(platform.messages[0].contains(mute)) << messages();
+    EXPECT_FALSE(w->core.Memo1.filter("LinkError : ").isEmpty()) << w->core.Memo1.join('\n').toStdString();
     EXPECT_TRUE(platform.messages[0].contains("2 行目: G0 Z-2")) << messages();
+    EXPECT_FALSE(w->core.linkOpen());
+}
+
+// Machines that are slow but say they work: one held by its own button for
+// 30 s mid-job, one with a 35-block planner still running 20 s of moves
+// when the final "M5" comes after 15 comments (which take no block). The
+// link asks "?" when an answer is late; "Run" and "Hold" keep the wait
+// going: no reset, every line "ok", the job ends on its last reply.
+struct Working {
+    const char *name;
+    const char *options;
+    int moves;     // 1 mm cuts at F60, about a second each
+    int comments;  // before the final "M5"
+    bool held;     // the status line says the machine is paused
+};
+
+struct WorkingMachine : EngraverWindow, ::testing::WithParamInterface<Working> {};
+
+TEST_P(WorkingMachine, IsWaitedForAndNeverReset)
+{
+    const Working c = GetParam();
+    startEngraver(QString::fromLatin1(c.options).split(QLatin1Char(' ')));
+    connect();
+    clickAndSettle(w->ui->Button4);
+    ASSERT_TRUE(platform.messages.isEmpty()) << messages();
+    QStringList program{"S850", "M3", "G1 Z-0.5 F60"};
+    for (int i = 1; i <= c.moves; ++i)
+        program << QStringLiteral("G1 X%1").arg(i);
+    for (int i = 0; i < c.comments; ++i)
+        program << QStringLiteral("(%1)").arg(i);
+    program << "G0 Z1" << "M5";
+    useProgram(program);
+    bool pausedShown = false;
+    const auto show = w->core.hooks.changed;
+    w->core.hooks.changed = [&, show] {
+        pausedShown = pausedShown || w->core.Label4.startsWith("彫刻機が一時停止しています（Hold");
+        show();
+    };
+    clickAndSettle(w->ui->Button6, 120000);
+    w->core.hooks.changed = show;
+    EXPECT_TRUE(platform.messages.isEmpty()) << messages();
+    EXPECT_FALSE(engraver.received().contains("<0x18>"));
+    EXPECT_EQ(engraver.received().mid(6), program);
+    EXPECT_EQ(pausedShown, c.held);
+    QStringList inStep;
+    for (const QString &l : program)
+        inStep << ">>ok" << l;
+    EXPECT_EQ(replies(int(inStep.size())), inStep);
+    EXPECT_TRUE(w->ui->Label5->text().startsWith("送信が終わりました")) << w->ui->Label5->text().toStdString();
+    EXPECT_TRUE(w->ui->Label4->text().startsWith("彫刻が終わりました")) << w->ui->Label4->text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EngraverWindow, WorkingMachine,
+    ::testing::Values(Working{"HeldFor30s", "--time-scale 1 --hold-at 12,30", 10, 0, true},
+                      Working{"CommentsBeforeM5On35Blocks", "--time-scale 1 --planner-blocks 35", 20, 15, false}),
+    [](const auto &i) { return std::string(i.param.name); });
+
+// A scripted machine that answers one line "ok" and reports a hard limit in
+// the same write: the job stops at once, nothing more is sent, and the
+// message names the alarm and says that homing comes next.
+TEST_F(EngraverWindow, AnAlarmWithAnOkStopsTheJobAtOnce)
+{
+    test::PtyPeer peer;
+    ASSERT_TRUE(peer.ready());
+    peer.onLine = [](test::PtyPeer &p, const QByteArray &line) {
+        if (line == "$$")
+            p.say("$110=1000.000\r\nok\r\n");
+        else if (line == "G1 X2")
+            p.say("ok\r\nALARM:1\r\n");
+        else if (line == "\x18")
+            p.say("\r\nGrbl 1.1h ['$' for help]\r\n");
+        else
+            p.say("ok\r\n");
+    };
+    start(peer.device);
+    connect();
+    clickAndSettle(w->ui->Button4);
+    useProgram({"M3", "G1 Z-1 F100", "G1 X2", "G1 X3", "G1 X4", "M5"});
+    clickAndSettle(w->ui->Button6);
+    ASSERT_EQ(platform.messages.size(), 1) << messages();
+    EXPECT_TRUE(platform.messages[0].contains("\"ALARM:1\" を返したため、送信を止めました（3 行目: G1 X2）")) << messages();
+    EXPECT_TRUE(platform.messages[0].contains("リミットスイッチが作動")) << messages();
+    EXPECT_TRUE(platform.messages[0].contains("次は「機械原点」を押してください")) << messages();
+    EXPECT_EQ(peer.received.last(), "G1 X2");
+    EXPECT_TRUE(w->core.needsHoming());
+}
+
+// Absurd rates in "$$" keep GRBL's defaults (noted in the link log): every
+// wait stays finite and the job runs.
+TEST_F(EngraverWindow, AbsurdRatesKeepFiniteWaits)
+{
+    test::PtyPeer peer;
+    ASSERT_TRUE(peer.ready());
+    peer.onLine = [](test::PtyPeer &p, const QByteArray &line) {
+        if (line == "$$")
+            p.say("$110=1e-310\r\n$111=0." + QByteArray(320, '0') + "1\r\n$120=1e-310\r\n$122=1e400\r\nok\r\n");
+        else
+            p.say("ok\r\n");
+    };
+    start(peer.device);
+    connect();
+    EXPECT_EQ(w->core.Memo1.filter("既定値を使います").size(), 4) << w->core.Memo1.join('\n').toStdString();
+    EXPECT_EQ(w->core.machineRates().rate[0], 500);
+    EXPECT_EQ(w->core.machineRates().accel[0], 10);
+    clickAndSettle(w->ui->Button4);
+    useProgram({"G0 X10 Y10", "G1 Z-1 F100", "G1 X50", "G0 Z1"});
+    QList<qint64> bounds;
+    const auto show = w->core.hooks.changed;
+    w->core.hooks.changed = [&, show] {
+        show();
+        QTimer::singleShot(0, [&] {
+            if (w->core.streaming())
+                bounds << w->core.waitBoundMs();
+        });
+    };
+    clickAndSettle(w->ui->Button6);
+    w->core.hooks.changed = show;
+    EXPECT_TRUE(platform.messages.isEmpty()) << messages();
+    EXPECT_EQ(peer.received.mid(peer.received.size() - 4), (QStringList{"G0 X10 Y10", "G1 Z-1 F100", "G1 X50", "G0 Z1"}));
+    ASSERT_FALSE(bounds.isEmpty());
+    for (qint64 b : bounds) {
+        EXPECT_GE(b, 10000);
+        EXPECT_LT(b, 3600 * 1000); // GRBL's defaults: a 50 mm cut is minutes, not days
+    }
+}
+
+// After a reset the work origin is gone: "彫刻" is refused until
+// "印材取り付け"; a program line the window cannot read is refused before
+// anything is sent; the close box is refused during a job; the status line
+// shows the end of each.
+TEST_F(EngraverWindow, EngraveNeedsTheOriginAndAReadableProgram)
+{
+    startEngraver({"--time-scale", "0.05"});
+    connect();
+    EXPECT_EQ(w->ui->Label4->text(), "彫刻機に接続しました。");
+    w->show();
+    // No origin yet, and a refused mount leaves the caption.
+    useProgram({"G0 Z1", "G0 X1"});
+    click(w->ui->Button6);
+    ASSERT_EQ(platform.messages.size(), 1);
+    EXPECT_TRUE(platform.messages[0].contains("「印材取り付け」で印材を取り付け直して")) << messages();
+    w->ui->Edit1->setText("-3");
+    emit w->ui->Edit1->textEdited("-3");
+    click(w->ui->Button4);
+    EXPECT_EQ(w->ui->Button4->text(), "印材取り付け");
+    emit w->ui->Edit1->textEdited("20");
+    platform.messages.clear();
+    clickAndSettle(w->ui->Button4);
+    ASSERT_TRUE(platform.messages.isEmpty()) << messages();
+    const int mounted = int(engraver.received().size());
+
+    // An unreadable line, far into the program: nothing goes out.
+    QStringList program;
+    for (int i = 0; i < 400; ++i)
+        program << QStringLiteral("G1 X%1 Y%2 F300").arg(i % 10).arg(i % 7);
+    QStringList broken = program;
+    broken[300] = "G01 X1 F100 Y2";
+    useProgram(broken);
+    click(w->ui->Button6);
+    ASSERT_EQ(platform.messages.size(), 1);
+    EXPECT_TRUE(platform.messages[0].startsWith("彫刻プログラムの 301 行目「G01 X1 F100 Y2」を読めません")) << messages();
+    EXPECT_TRUE(platform.messages[0].contains("何も送信していません")) << messages();
+    EXPECT_EQ(engraver.received().size(), mounted);
+    EXPECT_FALSE(w->core.busy());
+
+    // The close box during a job: refused, the job goes on.
+    platform.messages.clear();
+    useProgram(program);
+    click(w->ui->Button6);
+    ASSERT_TRUE(engraver.waitForReceived(mounted + 20));
+    w->close();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->ui->Label5->text().contains("「停止」")) << w->ui->Label5->text().toStdString();
+    const int atClose = int(engraver.received().size());
+    ASSERT_TRUE(engraver.waitForReceived(atClose + 20));
+    // "停止": the reset clears the origin; "彫刻" waits for the mount again.
+    clickAndSettle(w->ui->Button8);
+    EXPECT_TRUE(w->ui->Label4->text().isEmpty() || !w->ui->Label4->text().contains("%完了"))
+        << w->ui->Label4->text().toStdString();
+    EXPECT_EQ(engraver.received().last(), "<0x18>");
+    // Stopped while moving: the position is lost too, homing comes first.
+    ASSERT_TRUE(w->core.needsHoming());
+    platform.messages.clear();
+    click(w->ui->Button6);
+    ASSERT_EQ(platform.messages.size(), 1);
+    EXPECT_TRUE(platform.messages[0].contains("先に「機械原点」を押して")) << messages();
+    clickAndSettle(w->ui->Button13);
+    const int homed = int(engraver.received().size());
+    platform.messages.clear();
+    click(w->ui->Button6);
+    ASSERT_EQ(platform.messages.size(), 1);
+    EXPECT_TRUE(platform.messages[0].contains("「印材取り付け」で印材を取り付け直して")) << messages();
+    EXPECT_EQ(engraver.received().size(), homed);
+    platform.messages.clear();
+    clickAndSettle(w->ui->Button4);
+    useProgram({"G0 Z1", "G0 X1"});
+    clickAndSettle(w->ui->Button6);
+    EXPECT_TRUE(platform.messages.isEmpty()) << messages();
+    EXPECT_EQ(engraver.received().mid(engraver.received().size() - 2), (QStringList{"G0 Z1", "G0 X1"}));
+    EXPECT_TRUE(w->ui->Label4->text().startsWith("彫刻が終わりました")) << w->ui->Label4->text().toStdString();
+}
+
+// After a soft-limit alarm the machine takes nothing but a reset: leaving
+// with "閉じる" and connecting again resets it once (its "$$" got nothing),
+// reads to its start-up line and asks again.
+TEST_F(EngraverWindow, AfterAnAlarmANewConnectWorks)
+{
+    startEngraver();
+    connect();
+    clickAndSettle(w->ui->Button4);
+    useProgram({"G0 Z-2", "G0 X200"});
+    clickAndSettle(w->ui->Button6);
+    ASSERT_EQ(platform.messages.size(), 1);
+    EXPECT_TRUE(platform.messages[0].contains("\"ALARM:2\"")) << messages();
+    ASSERT_TRUE(waitUntil([&] { return w->core.Memo2.contains(">>[MSG:Reset to continue]"); }));
+    click(w->ui->Button10);
+    EXPECT_FALSE(w->core.linkOpen());
+    ::router().go(Switch::EditorMakeCode);
+    platform.messages.clear();
+    w->core.replyFloorMs = 2000; // the wait for "$$" before the reset
+    const int before = int(engraver.received().size());
+    connect();
+    // The first "$$" was dropped by the locked machine (it takes in only realtime bytes).
+    EXPECT_EQ(engraver.received().mid(before), (QStringList{"<0x18>", "$$", "$H"}));
+    EXPECT_EQ(w->core.Memo1.filter("「$$」に応答がないため、彫刻機をリセットします").size(), 1);
+    EXPECT_FALSE(w->core.needsHoming());
+    EXPECT_EQ(w->ui->Label4->text(), "彫刻機に接続しました。");
+    clickAndSettle(w->ui->Button4);
+    EXPECT_TRUE(platform.messages.isEmpty()) << messages();
+}
+
+// A connect that fails clears the status line.
+TEST_F(EngraverWindow, AFailedConnectClearsTheStatusLine)
+{
+    test::PtyPeer peer;
+    ASSERT_TRUE(peer.ready());
+    start(peer.device); // a machine that says nothing at all
+    w->core.replyFloorMs = 500;
+    clickAndSettle(w->ui->Button12);
+    ASSERT_EQ(platform.messages.size(), 1);
+    EXPECT_TRUE(w->ui->Label4->text().isEmpty()) << w->ui->Label4->text().toStdString();
     EXPECT_FALSE(w->core.linkOpen());
 }

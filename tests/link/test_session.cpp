@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace velisto;
@@ -31,13 +32,20 @@ struct Session : ::testing::Test {
         s.FormCreate(300);
     }
     // Connects with "$$" answered by two settings lines and "ok", and the
-    // homing answered "ok"; forgets what was sent.
-    void connect()
+    // homing answered "ok", then mounts the blank unless told not to (the
+    // program's coordinates are the work origin's); forgets what was sent.
+    void connect(bool mount = true)
     {
         script({"$0=10\r\n$1=25\r\nok\r\n", "ok\r\n"});
         s.Button12Click();
         ASSERT_TRUE(test::settle(s));
         ASSERT_TRUE(s.linkOpen()) << platform.messages.join('\n').toStdString();
+        if (mount) {
+            script({"ok\r\n", "ok\r\n", "ok\r\n", "ok\r\n"});
+            s.Button4Click();
+            ASSERT_TRUE(test::settle(s));
+            ASSERT_TRUE(s.machine().originSet) << platform.messages.join('\n').toStdString();
+        }
         link->sent.clear();
         s.Memo2.clear();
     }
@@ -68,7 +76,7 @@ TEST(Replies, AReplyIsTheBytesUpToItsLineFeedHoweverTheyAreCut)
     struct Case {
         std::vector<QByteArray> chunks;
         QStringList replies;
-        QByteArray kept;
+        QByteArray kept; // what the reader keeps until its line feed
     };
     const QByteArray long1100(1100, 'a');
     const Case cases[] = {
@@ -90,15 +98,18 @@ TEST(Replies, AReplyIsTheBytesUpToItsLineFeedHoweverTheyAreCut)
                 got << r->text;
         }
         EXPECT_EQ(got, c.replies);
-        EXPECT_EQ(reader.pending().toByteArray(), c.kept);
+        reader.feed("\n");
+        const std::optional<Reply> rest = reader.next();
+        EXPECT_EQ(rest ? rest->text : QString(), QString::fromLatin1(c.kept).trimmed());
     }
     const std::pair<const char *, ReplyKind> kinds[] = {
         {"", ReplyKind::Blank},       {"ok", ReplyKind::Ok},
         {"error:9", ReplyKind::Error}, {"ALARM:2", ReplyKind::Alarm},
         {"Grbl 1.1h ['$' for help]", ReplyKind::Startup}, {"[MSG:Pgm End]", ReplyKind::Other},
+        {"<Hold:1|MPos:0.000,0.000,0.000|FS:0,0>", ReplyKind::Status}, {"<Idle", ReplyKind::Other},
     };
     for (const auto &[text, kind] : kinds)
-        EXPECT_EQ((Reply{QString::fromLatin1(text), {}}.kind()), kind) << text;
+        EXPECT_EQ((Reply{QString::fromLatin1(text)}.kind()), kind) << text;
 }
 
 TEST(Replies, TheMachinesMovesAreTimedFromItsSettings)
@@ -112,12 +123,18 @@ TEST(Replies, TheMachinesMovesAreTimedFromItsSettings)
     EXPECT_NEAR(machineSeconds(from, to, false, rates), 2.5, 1e-9);
     // Rapid at 500 mm/min: v = 8.333; v²/a = 6.94 mm < 10: 10/8.333 + 0.8333.
     EXPECT_NEAR(machineSeconds(from, to, true, rates), 1.2 + 500.0 / 60 / 10, 1e-9);
-    EXPECT_TRUE(rates.read("$110=1000.000"));
-    EXPECT_TRUE(rates.read("$120=500"));
-    EXPECT_TRUE(rates.read("$23=3"));
-    EXPECT_FALSE(rates.read("ok"));
+    using Read = MachineRates::Read;
+    EXPECT_EQ(rates.read("$110=1000.000"), Read::Taken);
+    EXPECT_EQ(rates.read("$120=500"), Read::Taken);
+    EXPECT_EQ(rates.read("$23=3"), Read::Taken);
+    EXPECT_EQ(rates.read("ok"), Read::Other);
+    // Rates no move can be timed by keep what was there.
+    for (const char *absurd : {"$110=0", "$110=-5", "$110=1e-310", "$111=inf", "$112=nan", "$121=1e400", "$122=x"})
+        EXPECT_EQ(rates.read(absurd), Read::KeptDefault) << absurd;
     EXPECT_EQ(rates.rate[0], 1000);
+    EXPECT_EQ(rates.rate[1], 500);
     EXPECT_EQ(rates.accel[0], 500);
+    EXPECT_EQ(rates.accel[1], 10);
     // A short move never reaches the speed: 2 √(d / a).
     to.X = 0.01;
     EXPECT_NEAR(machineSeconds(from, to, true, rates), 2 * std::sqrt(0.01 / 500), 1e-12);
@@ -184,18 +201,20 @@ TEST_F(Session, AFailedConnectSaysWhy)
     ASSERT_EQ(platform.messages.size(), 2);
     EXPECT_EQ(platform.messages[1], "/dev/rfcomm0 を開けません: No such file or directory");
     EXPECT_FALSE(s.linkOpen());
-    // A machine that answers nothing to "$$": reported within the floor, no link.
+    // A machine that answers nothing to "$$", nor to the reset that follows:
+    // reported after both bounds, no link.
     test::useScriptedDevice(s, link);
     s.replyFloorMs = 300;
-    script({""});
+    script({"", ""});
     QElapsedTimer t;
     t.start();
     run(&EngraverSession::Button12Click);
     ASSERT_EQ(platform.messages.size(), 3);
     EXPECT_TRUE(platform.messages[2].contains("「$$」に 0.3 秒応答しませんでした")) << platform.messages[2].toStdString();
     EXPECT_FALSE(s.linkOpen());
-    EXPECT_EQ(link->sent, QByteArray("$$\r")); // no homing
-    EXPECT_GE(t.elapsed(), 300);
+    EXPECT_EQ(link->sent, QByteArray("$$\r\x18")); // the reset once, no homing
+    EXPECT_GE(t.elapsed(), 600);
+    EXPECT_TRUE(s.Label4.isEmpty()) << s.Label4.toStdString();
 }
 
 TEST_F(Session, DeviceSearchListsThePairedDevicesAndSelectsTheLast)
@@ -233,7 +252,7 @@ TEST_F(Session, DeviceSearchListsThePairedDevicesAndSelectsTheLast)
 
 TEST_F(Session, MachineCommandsSendTheirLines)
 {
-    connect();
+    connect(false);
     struct Case {
         void (EngraverSession::*command)();
         QByteArray bytes;
@@ -249,6 +268,8 @@ TEST_F(Session, MachineCommandsSendTheirLines)
         link->sent.clear();
         for (int i = 0; i < c.bytes.count('\r'); ++i)
             script({"ok\r\n"});
+        if (c.bytes == "\x18")
+            script({"\r\nGrbl 1.1h ['$' for help]\r\n"}); // a reset is done at its start-up line
         run(c.command);
         EXPECT_EQ(link->sent, c.bytes);
         EXPECT_EQ(s.Button4Text, c.caption);
@@ -259,7 +280,7 @@ TEST_F(Session, MachineCommandsSendTheirLines)
 
 TEST_F(Session, MountRefusesAnOriginTheMachineCannotRead)
 {
-    connect();
+    connect(false);
     struct Case {
         QString x, y, z;
         const char *field;
@@ -327,16 +348,23 @@ TEST_F(Session, StreamsCountTheirLinesAndKeepMessagesOutOfStep)
     connect();
     s.hooks.program = [] { return QStringList{"G0 Z1", "G01 X1 Y1 F300", "M5"}; };
     QStringList counts;
-    s.hooks.changed = [&] { counts << s.soshin_gyobango; };
+    QStringList status;
+    s.hooks.changed = [&] {
+        counts << s.soshin_gyobango;
+        if (s.streaming())
+            status << s.Label4;
+    };
     // A message between the lines' answers is logged and the wait goes on.
     script({"ok\r\n", "[MSG:Pgm End]\r\nok\r\n", "ok\r\n"});
     run(&EngraverSession::Button6Click);
+    // No preview of this program: no progress while it runs, and its end at the end.
+    EXPECT_EQ(status.filter(QRegularExpression(".+")), QStringList()) << status.join('|').toStdString();
+    EXPECT_TRUE(s.Label4.startsWith("彫刻が終わりました　彫刻時間：")) << s.Label4.toStdString();
     EXPECT_EQ(link->sent, QByteArray("G0 Z1\rG01 X1 Y1 F300\rM5\r"));
     EXPECT_EQ(counts.mid(0, 3), (QStringList{"0", "1", "2"}));
     EXPECT_EQ(s.soshin_gyobango, "0");
     EXPECT_EQ(s.Memo2, (QStringList{">>ok", "G0 Z1", ">>[MSG:Pgm End]", ">>ok", "G01 X1 Y1 F300", ">>ok", "M5"}));
     EXPECT_EQ(s.bmp1.size(), QSize(450, 450));
-    EXPECT_TRUE(s.Label4.isEmpty()); // no preview yet: no progress
     EXPECT_TRUE(link->chunks.empty());
     EXPECT_TRUE(s.notice.startsWith("送信が終わりました")) << s.notice.toStdString();
 
@@ -353,18 +381,22 @@ TEST_F(Session, OnlyOkErrorOrAlarmAnswersALine)
     connect();
     s.replyFloorMs = 400;
     // Messages and settings lines, then nothing: the line is not taken as
-    // answered; past the wait the machine is reset and the job stops. The
-    // wait: GRBL's defaults (rapid 500 mm/min, 10 mm/s²) for two 1 mm moves
-    // of 2 √(1 / 10) s each, times 2: 2.53 s, above the floor.
-    s.hooks.program = [] { return QStringList{"G0 Z1", "G0 Z2", "G0 Z3"}; };
-    script({"ok\r\n", "[MSG:a]\r\n[GC:G0]\r\n$1=25\r\n", "ALARM:3\r\nok\r\n\r\nGrbl 1.1h ['$' for help]\r\n"});
+    // answered; once it is late the machine is asked for its status, and a
+    // machine that answers neither is reset past the wait and the job stops.
+    // The wait: "M5" is answered after all motion, then GRBL's defaults
+    // (rapid 500 mm/min, 10 mm/s²) for two 1 mm moves of 2 √(1 / 10) s
+    // each, times 2: 2.53 s, above the floor.
+    s.hooks.program = [] { return QStringList{"M5", "G0 Z1", "G0 Z2", "G0 Z3"}; };
+    script({"ok\r\n", "ok\r\n", "[MSG:a]\r\n[GC:G0]\r\n$1=25\r\n",
+            "ALARM:3\r\nok\r\n\r\nGrbl 1.1h ['$' for help]\r\n"});
     QElapsedTimer t;
     t.start();
     run(&EngraverSession::Button6Click);
     EXPECT_GE(t.elapsed(), 2530);
-    EXPECT_EQ(link->sent, QByteArray("G0 Z1\rG0 Z2\r\x18"));
+    EXPECT_EQ(link->sent, QByteArray("M5\rG0 Z1\rG0 Z2\r\x18"));
+    EXPECT_GT(link->asked, 0);
     ASSERT_EQ(platform.messages.size(), 1);
-    EXPECT_TRUE(platform.messages[0].contains("2.5 秒応答しないため、リセットして送信を止めました（2 行目: G0 Z2）"))
+    EXPECT_TRUE(platform.messages[0].contains("2.5 秒応答しないため、リセットして送信を止めました（3 行目: G0 Z2）"))
         << platform.messages[0].toStdString();
     EXPECT_TRUE(s.needsHoming());
     EXPECT_TRUE(s.Memo2.contains(">>Grbl 1.1h ['$' for help]"));
@@ -436,14 +468,19 @@ TEST_F(Session, AfterAnAlarmHomingResetsFirstAndTheOtherCommandsWait)
     EXPECT_TRUE(link->sent.isEmpty());
     // The preview stays.
     s.Button11Click();
-    // "機械原点": the reset, its replies read to the start-up line, then "$H".
+    // "機械原点" after a soft limit: the reset waits until the machine says
+    // it takes one, is read to its start-up line, then "$H".
     script({"\r\nGrbl 1.1h ['$' for help]\r\n[MSG:'$H'|'$X' to unlock]\r\n", "ok\r\n"});
-    run(&EngraverSession::Button13Click);
+    s.Button13Click();
+    ASSERT_TRUE(s.busy());
+    EXPECT_TRUE(link->sent.isEmpty()); // a reset would have gone at once
+    link->say("[MSG:Reset to continue]\r\n");
+    ASSERT_TRUE(test::settle(s));
     EXPECT_EQ(link->sent, QByteArray("\x18$H\r"));
     EXPECT_FALSE(s.needsHoming());
     EXPECT_TRUE(platform.messages.isEmpty()) << platform.messages.join('\n').toStdString();
-    EXPECT_EQ(s.Memo2.mid(s.Memo2.size() - 4),
-              (QStringList{">>Grbl 1.1h ['$' for help]", ">>[MSG:'$H'|'$X' to unlock]", ">>ok", "$H"}));
+    EXPECT_EQ(s.Memo2.mid(s.Memo2.size() - 5), (QStringList{">>[MSG:Reset to continue]", ">>Grbl 1.1h ['$' for help]",
+                                                            ">>[MSG:'$H'|'$X' to unlock]", ">>ok", "$H"}));
     script({"ok\r\n", "ok\r\n", "ok\r\n", "ok\r\n"});
     link->sent.clear();
     run(&EngraverSession::Button4Click);
@@ -454,20 +491,23 @@ TEST_F(Session, StopWhileTheResetRepliesAreReadSendsNothingAfterThem)
 {
     connect();
     s.hooks.program = [] { return QStringList{"G0 X500"}; };
-    script({"ALARM:2\r\n"});
+    script({"ALARM:2\r\n[MSG:Reset to continue]\r\n"});
     run(&EngraverSession::Button6Click);
     ASSERT_TRUE(s.needsHoming());
     link->sent.clear();
-    // "機械原点" sends the reset; "停止" while its replies are read.
-    s.drainSilenceMs = 200;
-    script({""});
+    platform.messages.clear();
+    // "機械原点" sends the reset; "停止" while its replies are read: they are
+    // read to the start-up line, and no "$H" follows.
+    script({"\r\nGrbl 1.1h ['$' for help]\r\n[MSG:'$H'|'$X' to unlock]\r\n"});
     s.Button13Click();
     ASSERT_TRUE(s.busy());
     s.Button8Click();
     ASSERT_TRUE(test::settle(s));
     EXPECT_EQ(link->sent, QByteArray("\x18"));
+    EXPECT_TRUE(s.Memo2.contains(">>Grbl 1.1h ['$' for help]"));
     EXPECT_TRUE(s.needsHoming());
     EXPECT_FALSE(s.streaming());
+    EXPECT_TRUE(platform.messages.isEmpty()) << platform.messages.join('\n').toStdString();
 }
 
 TEST_F(Session, StopActivationAndRefusalsDuringAStream)
@@ -638,4 +678,53 @@ TEST_F(Session, AShortOriginFileIsReportedAndTheWindowStillComesUp)
     EXPECT_EQ((QStringList{fresh.Edit1, fresh.Edit2, fresh.Edit3}), (QStringList{"5", "6", "1"}));
     EXPECT_EQ(fresh.ComboBox1, QStringList{"engraver"}); // the device search ran
     EXPECT_EQ(fresh.bmp1.size(), QSize(200, 200));
+}
+
+TEST_F(Session, AnEstimateBelongsToTheProgramItWasMadeFor)
+{
+    connect();
+    const QStringList previewed{"G0 Z1", "G01 X5 F300", "M5"};
+    s.hooks.program = [&] { return previewed; };
+    s.Button11Click();
+    ASSERT_FALSE(s.Edit41.isEmpty());
+    QStringList progress;
+    s.hooks.changed = [&] {
+        if (s.streaming() && s.Label4.contains("%完了"))
+            progress << s.Label4;
+    };
+    // Another program: the last preview's estimate is not its own.
+    s.hooks.program = [] { return QStringList{"G0 Z1", "G01 X9 F300", "M5"}; };
+    script({"ok\r\n", "ok\r\n", "ok\r\n"});
+    run(&EngraverSession::Button6Click);
+    EXPECT_TRUE(progress.isEmpty()) << progress.join('|').toStdString();
+    // The previewed program shows its progress.
+    s.hooks.program = [&] { return previewed; };
+    script({"ok\r\n", "ok\r\n", "ok\r\n"});
+    run(&EngraverSession::Button6Click);
+    EXPECT_FALSE(progress.isEmpty());
+    EXPECT_TRUE(s.Label4.startsWith("彫刻が終わりました")) << s.Label4.toStdString();
+}
+
+TEST_F(Session, AStartUpLineMidJobMeansTheMachineHasResetAndTheOriginIsGone)
+{
+    connect();
+    ASSERT_TRUE(s.machine().originSet);
+    s.hooks.program = [] { return QStringList{"G0 Z1", "G0 Z2", "G0 Z3"}; };
+    // Powered off and on, or its USB port opened anew: the start-up line in
+    // place of the second line's answer.
+    script({"ok\r\n", "\r\nGrbl 1.1h ['$' for help]\r\n"});
+    run(&EngraverSession::Button6Click);
+    EXPECT_EQ(link->sent, QByteArray("G0 Z1\rG0 Z2\r"));
+    ASSERT_EQ(platform.messages.size(), 1);
+    EXPECT_TRUE(platform.messages[0].contains("彫刻機がリセットされました")) << platform.messages[0].toStdString();
+    EXPECT_TRUE(platform.messages[0].contains("2 行目: G0 Z2")) << platform.messages[0].toStdString();
+    EXPECT_FALSE(s.machine().originSet);
+    link->sent.clear();
+    try {
+        s.Button6Click();
+        ADD_FAILURE();
+    } catch (const VelistoError &e) {
+        EXPECT_TRUE(e.text().contains("「印材取り付け」で印材を取り付け直して")) << e.text().toStdString();
+    }
+    EXPECT_TRUE(link->sent.isEmpty());
 }
