@@ -46,11 +46,10 @@ Box boundingBox(const Plane &p, int w, int h)
     b.minY = h;
     for (int y = 0; y < h; ++y) {
         const std::uint8_t *row = p.row(y);
-        int first = 0;
-        while (first < w && row[first] != 1)
-            ++first;
-        if (first == w)
+        const void *one = std::memchr(row, 1, std::size_t(w));
+        if (!one)
             continue;
+        const int first = int(static_cast<const std::uint8_t *>(one) - row);
         int last = w - 1;
         while (row[last] != 1)
             --last;
@@ -89,10 +88,14 @@ void copyCells(Plane &to, const Plane &from, int w, int h)
 void repaintOverlayFromFloating(DesignState &s)
 {
     const int w = usedWidth(s), h = usedHeight(s);
+    if (w <= 0 || h <= 0)
+        return;
+    const BitmapRows rows(s.bmp3);
     for (int y = 0; y < h; ++y) {
-        Word *row = rowWords(s.bmp3, y);
+        Word *row = rows[y];
+        const std::uint8_t *floating = s.BmpAry4.row(y);
         for (int x = 0; x < w; ++x)
-            row[x] = s.BmpAry4(x, y) == 1 ? colour::kOverlayLifted : colour::kTransparent;
+            row[x] = floating[x] == 1 ? colour::kOverlayLifted : colour::kTransparent;
     }
 }
 
@@ -246,6 +249,24 @@ void kakutyo2(DesignState &s, int x1, int y1, int x2, int y2, bool stretch)
     };
     const std::vector<int> sxOf = sources(w, kx, cx);
     const std::vector<int> syOf = sources(h, ky, cy);
+    if (!stretch) {
+        // The columns with a source, and their sources.
+        std::vector<int> columns, sourceColumns;
+        for (int x = 1; x <= w - 2; ++x)
+            if (sxOf[x] >= 0) {
+                columns.push_back(x);
+                sourceColumns.push_back(sxOf[x]);
+            }
+        for (int y = 1; y <= h - 2; ++y) {
+            if (syOf[y] < 0)
+                continue;
+            const std::uint8_t *source = s.BmpAry3.row(syOf[y]);
+            std::uint8_t *floating = s.BmpAry4.row(y);
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                floating[columns[i]] = std::uint8_t(source[sourceColumns[i]] == 1);
+        }
+        return;
+    }
     // Only 1s are written, so the pixels go row by row.
     for (int y = 1; y <= h - 2; ++y) {
         const int sy = syOf[y];
@@ -311,11 +332,29 @@ void bend(DesignState &s, bool stretch, bool vertical)
         const double ratio = vertical && center ? 4 * du * du / (double(span) * span) : du * du / (r * r);
         shiftOf[std::size_t(u - lo)] = bendShift(ratio, amount, !center);
     }
-    // Only 1s are written, so the pixels of the box go row by row.
+    // Only 1s are written, so the pixels of the box go row by row; the box
+    // lies in the raster.
+    if (!stretch) {
+        for (int y = box.minY; y <= box.maxY; ++y) {
+            const std::uint8_t *floating = s.BmpAry4.row(y), *ink = s.BmpAry1.row(y);
+            if (vertical) {
+                for (int x = box.minX; x <= box.maxX; ++x)
+                    if (const int ty = y + shiftOf[std::size_t(x - lo)]; ty >= 0 && ty <= vLast)
+                        scratch(x, ty) |= std::uint8_t((floating[x] == 1) & (ink[x] == 0));
+            } else {
+                const int d = shiftOf[std::size_t(y - lo)];
+                std::uint8_t *out = scratch.row(y);
+                for (int x = std::max(box.minX, -d); x <= std::min(box.maxX, vLast - d); ++x)
+                    out[x + d] |= std::uint8_t((floating[x] == 1) & (ink[x] == 0));
+            }
+        }
+        copyCells(s.BmpAry4, scratch, w, h);
+        return;
+    }
     for (int y = box.minY; y <= box.maxY; ++y) {
         const std::uint8_t *floating = s.BmpAry4.row(y), *ink = s.BmpAry1.row(y);
         for (int x = box.minX; x <= box.maxX; ++x) {
-            if (floating[x] != 1 || ink[x] != 0) // the box lies in the raster
+            if (floating[x] != 1 || ink[x] != 0)
                 continue;
             const int u = vertical ? x : y, v = vertical ? y : x;
             const int d = shiftOf[std::size_t(u - lo)];
@@ -356,20 +395,31 @@ void senfutoy(DesignState &s)
         const Box box = boundingBox(s.BmpAry4, w, h);
         Plane &scratch = clearedScratch(w, h);
         const int tx = std::abs(fx) / 2, ty = std::abs(fy) / 2;
-        // Only 1s are written, so the pixels of the box go row by row.
+        // Only 1s are written, so the pixels of the box go row by row; the
+        // box lies in the raster.
+        std::vector<std::uint8_t> carried(std::size_t(std::max(0, box.maxX - box.minX + 1)));
         for (int y = box.minY; y <= box.maxY; ++y) {
             const std::uint8_t *floating = s.BmpAry4.row(y), *ink = s.BmpAry1.row(y);
+            for (int x = box.minX; x <= box.maxX; ++x)
+                carried[std::size_t(x - box.minX)] = std::uint8_t((floating[x] == 1) & (ink[x] == 0));
+            const std::uint8_t *c = carried.data() - box.minX; // c[x] for the box's columns
+            // Spread: the run around each carried pixel (the odd extra pixel
+            // to the right in x, upwards in y), clipped to the raster; as
+            // the carried row shifted by each offset of the run.
+            if (fx > 0)
+                for (int j = -tx; j <= fx - tx; ++j) {
+                    std::uint8_t *out = scratch.row(y);
+                    for (int x = std::max(box.minX, -j); x <= std::min(box.maxX, w - 1 - j); ++x)
+                        out[x + j] |= c[x];
+                }
+            if (fy > 0)
+                for (int e = std::max(0, y - (fy - ty)); e <= std::min(h - 1, y + ty); ++e) {
+                    std::uint8_t *out = scratch.row(e);
+                    for (int x = box.minX; x <= box.maxX; ++x)
+                        out[x] |= c[x];
+                }
             std::uint8_t *out = scratch.row(y);
-            for (int x = box.minX; x <= box.maxX; ++x) {
-                const bool carried = floating[x] == 1 && ink[x] == 0; // the box lies in the raster
-                // Spread: the run around the pixel (the odd extra pixel to
-                // the right in x, upwards in y), clipped to the raster.
-                if (fx > 0 && carried)
-                    for (int e = std::max(0, x - tx); e <= std::min(w - 1, x + fx - tx); ++e)
-                        out[e] = 1;
-                if (fy > 0 && carried)
-                    for (int e = std::max(0, y - (fy - ty)); e <= std::min(h - 1, y + ty); ++e)
-                        scratch(x, e) = 1;
+            for (int x = box.minX; (fx < 0 || fy < 0) && x <= box.maxX; ++x) {
                 // Thin: the pixel stays when its whole window is carried.
                 if (fx < 0) {
                     bool all = true;
