@@ -77,7 +77,8 @@ void MyFloodBase(DesignState &s, bool /*border2*/)
                 return 0u;
 #endif
             },
-            [line](int x) { return line[x] != kWall; }, [&bits](int k, std::uint64_t low, std::uint64_t) { bits.word[k] = low; });
+            [line](int x) { return line[x] != kWall; },
+            [&bits](int k, std::uint64_t low, std::uint64_t) { bits.word[k] = low; });
         first[y] = runs.size();
         std::size_t ending = runs.size(); // the next run to take its last column
         for (int k = 0; k < words; ++k) {
@@ -207,8 +208,8 @@ void fillableBits(const std::uint8_t *row, std::uint8_t wall, int w, RowBits &ou
         w, kPlaneSide,
         [row, wall](int x) {
 #if defined(__SSE2__)
-            const __m128i walls = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x));
-            return ~std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(walls, _mm_set1_epi8(char(wall))))) & 0xFFFFu;
+            const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x));
+            return ~std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, _mm_set1_epi8(char(wall))))) & 0xFFFFu;
 #else
             (void)x; // not called without SSE2
             return 0u;
