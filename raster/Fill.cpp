@@ -78,7 +78,7 @@ void MyFloodBase(DesignState &s, bool /*border2*/)
 #endif
             },
             [line](int x) { return line[x] != kWall; },
-            [&bits](int k, std::uint64_t low, std::uint64_t) { bits.word[k] = low; });
+            [&bits](int k, std::uint64_t word) { bits.word[k] = word; });
         first[y] = runs.size();
         std::size_t ending = runs.size(); // the next run to take its last column
         for (int k = 0; k < words; ++k) {
@@ -216,9 +216,9 @@ void fillableBits(const std::uint8_t *row, std::uint8_t wall, int w, RowBits &ou
 #endif
         },
         [row, wall](int x) { return row[x] != wall; },
-        [&](int word, std::uint64_t low, std::uint64_t) {
-            out.word[word] = low;
-            k = word + 1;
+        [&](int at, std::uint64_t word) {
+            out.word[at] = word;
+            k = at + 1;
         });
     for (; k < kRowWords; ++k)
         out.word[k] = 0;

@@ -32,54 +32,86 @@ template <bool Frame, bool Floating>
 void printingBits(const std::uint8_t *ink, const std::uint8_t *floating, const std::uint8_t *material,
                   const std::uint8_t *frame, std::uint8_t *hori, std::uint64_t *bits, std::uint64_t *floatBits, int n)
 {
-    // The printing bits of 16 pixels from column `at` (the carve-map cells
-    // stored), the floating bits 16 above them.
-    const auto lanes = [=](int at) -> std::uint32_t {
 #if defined(__SSE2__)
+    if (n >= 16) {
         using namespace rowkernels::sse;
-        const __m128i one = bytes(1);
-        __m128i p = _mm_cmpeq_epi8(load(ink + at), one); // ink = 1
-        std::uint32_t floatMask = 0;
-        if constexpr (Floating) { // ink or floating; without a frame inverted below
-            const __m128i f = _mm_cmpeq_epi8(load(floating + at), one);
-            floatMask = std::uint32_t(_mm_movemask_epi8(f)) << 16;
-            p = _mm_or_si128(p, f);
+        const __m128i one = bytes(1), zero = _mm_setzero_si128();
+        // 16 pixels from column `at`: the carve-map cells stored, the
+        // printing and the floating masks returned as bits.
+        const auto block = [&](int at, unsigned &floatMask) {
+            __m128i p = _mm_cmpeq_epi8(load(ink + at), one); // ink = 1
+            if constexpr (Floating) { // ink or floating; without a frame inverted below
+                const __m128i f = _mm_cmpeq_epi8(load(floating + at), one);
+                floatMask = unsigned(_mm_movemask_epi8(f));
+                p = _mm_or_si128(p, f);
+            }
+            if constexpr (!Frame)
+                p = _mm_xor_si128(p, _mm_set1_epi8(char(0xFF)));
+            p = _mm_andnot_si128(_mm_cmpeq_epi8(load(material + at), zero), p);
+            p = _mm_or_si128(p, colour::lanes::onFrame(load(frame + at)));
+            store(hori + at, _mm_and_si128(p, one));
+            return unsigned(_mm_movemask_epi8(p));
+        };
+        // Whole words into the bit rows, so that the erosion's word loads
+        // read from one store each.
+        unsigned f = 0;
+        int x = 0;
+        for (; x + 64 <= n; x += 64) {
+            std::uint64_t word = 0, floatWord = 0;
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; ++k) {
+                word |= std::uint64_t(block(x + 16 * k, f)) << 16 * k;
+                if constexpr (Floating)
+                    floatWord |= std::uint64_t(f) << 16 * k;
+            }
+            bits[x / 64] = word;
+            if constexpr (Floating)
+                floatBits[x / 64] = floatWord;
         }
-        if constexpr (!Frame)
-            p = _mm_xor_si128(p, _mm_set1_epi8(char(0xFF)));
-        p = _mm_andnot_si128(_mm_cmpeq_epi8(load(material + at), _mm_setzero_si128()), p);
-        p = _mm_or_si128(p, colour::lanes::onFrame(load(frame + at)));
-        store(hori + at, _mm_and_si128(p, one));
-        return std::uint32_t(_mm_movemask_epi8(p)) | floatMask;
-#else
-        (void)at; // not called without SSE2
-        return 0u;
+        std::uint64_t word = 0, floatWord = 0; // the last word, under 64 columns
+        for (; x + 16 <= n; x += 16) {
+            word |= std::uint64_t(block(x, f)) << (x & 63);
+            if constexpr (Floating)
+                floatWord |= std::uint64_t(f) << (x & 63);
+        }
+        if ((x & 63) != 0 || x < n) {
+            if (x < n) { // the last 16 columns again (the same carve-map cells), the new ones kept
+                const int fresh = n - x;
+                word |= std::uint64_t(block(n - 16, f) >> (16 - fresh)) << (x & 63);
+                if constexpr (Floating)
+                    floatWord |= std::uint64_t(f >> (16 - fresh)) << (x & 63);
+                x = n;
+            }
+            if ((x & 63) != 0) // past the last column everything prints
+                word |= ~std::uint64_t(0) << (x & 63);
+            bits[(x - 1) / 64] = word;
+            if constexpr (Floating)
+                floatBits[(x - 1) / 64] = floatWord;
+        }
+        return;
+    }
 #endif
-    };
-    const auto cell = [=](int x) -> std::uint32_t {
-        std::uint8_t p = Frame ? std::uint8_t(ink[x] == 1) : std::uint8_t(ink[x] != 1);
-        std::uint32_t f = 0;
-        if constexpr (Floating) {
-            f = floating[x] == 1;
-            if (Frame)
-                p |= std::uint8_t(f);
-            else
-                p &= std::uint8_t(!f);
+    for (int j = 0; 64 * j < n; ++j) {
+        std::uint64_t word = ~std::uint64_t(0), floatWord = 0;
+        for (int x = 64 * j; x < std::min(n, 64 * j + 64); ++x) {
+            std::uint8_t p = Frame ? std::uint8_t(ink[x] == 1) : std::uint8_t(ink[x] != 1);
+            if constexpr (Floating) {
+                const bool f = floating[x] == 1;
+                floatWord |= std::uint64_t(f) << (x % 64);
+                if (Frame)
+                    p |= std::uint8_t(f);
+                else
+                    p &= std::uint8_t(!f);
+            }
+            p &= std::uint8_t(material[x] != 0);
+            p |= std::uint8_t(colour::onFrame(frame[x]));
+            hori[x] = p;
+            word &= ~(std::uint64_t(p ^ 1) << (x % 64));
         }
-        p &= std::uint8_t(material[x] != 0);
-        p |= std::uint8_t(colour::onFrame(frame[x]));
-        hori[x] = p;
-        return p | f << 16;
-    };
-    // Whole words into the bit rows, so that the erosion's word loads read
-    // from one store each; past the last column everything prints.
-    rowkernels::rowBits(n, n, lanes, cell, [=](int k, std::uint64_t prints, std::uint64_t floats) {
-        if (64 * k + 64 > n)
-            prints |= ~std::uint64_t(0) << (n % 64);
-        bits[k] = prints;
+        bits[j] = word;
         if constexpr (Floating)
-            floatBits[k] = floats;
-    });
+            floatBits[j] = floatWord;
+    }
 }
 
 #if defined(__SSE2__)

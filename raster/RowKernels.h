@@ -420,53 +420,42 @@ inline void paintMaskedRow(Word *words, std::uint8_t *ink, std::uint8_t inkValue
     }
 }
 
-// A row's cells as bit rows: bit x % 64 of word x / 64 stands for column x.
-// Two rows come at once, a low and a high one: `lanes(x)` gives the bits of
-// the 16 cells from column x (low row in bits 0..15, high row in bits
-// 16..31) and may read up to column `readable` (>= n); `cell(x)` gives one
-// cell's (bit 0, bit 16). Where the last 16 cells would reach past
-// `readable`, the 16 before it are taken again (lanes may be called twice on
-// a cell). Bits at and past n are 0; `word(k, low, high)` takes each word.
+// A row's cells as a bit row: bit x % 64 of word x / 64 stands for column x.
+// `lanes(x)` gives the bits of the 16 cells from column x and may read up to
+// column `readable` (>= n); `cell(x)` gives one cell's bit. Where the last 16
+// cells would reach past `readable`, the 16 before it are read again. Bits
+// at and past n are 0; `word(k, bits)` takes each word.
 template <typename Lanes, typename Cell, typename Word64>
 inline void rowBits(int n, int readable, Lanes lanes, Cell cell, Word64 word)
 {
-    const auto group = [&](int x0) -> std::uint32_t {
-#if defined(__SSE2__)
-        if (x0 + 16 <= readable)
-            return lanes(x0);
-        if (readable >= 16) {
-            const std::uint32_t m = lanes(readable - 16);
-            const int shift = x0 - (readable - 16);
-            return ((m & 0xFFFFu) >> shift) | ((m >> 16) >> shift) << 16;
-        }
-#endif
-        std::uint32_t m = 0;
-        for (int x = x0; x < std::min(n, x0 + 16); ++x)
-            m |= std::uint32_t(cell(x)) << (x - x0);
-        return m;
-    };
     for (int k = 0; 64 * k < n; ++k) {
-        std::uint64_t low = 0, high = 0;
+        std::uint64_t bits = 0;
+#if defined(__SSE2__)
         if (64 * k + 64 <= n && 64 * k + 64 <= readable) {
 #pragma GCC unroll 4
-            for (int g = 0; g < 4; ++g) {
-                const std::uint32_t m = group(64 * k + 16 * g);
-                low |= std::uint64_t(m & 0xFFFFu) << 16 * g;
-                high |= std::uint64_t(m >> 16) << 16 * g;
-            }
-        } else {
-            for (int g = 0; g < 4 && 64 * k + 16 * g < n; ++g) {
-                const int x0 = 64 * k + 16 * g;
-                std::uint32_t m = group(x0);
-                if (n - x0 < 16) {
-                    const std::uint32_t keep = (1u << (n - x0)) - 1;
-                    m &= keep | keep << 16;
-                }
-                low |= std::uint64_t(m & 0xFFFFu) << 16 * g;
-                high |= std::uint64_t(m >> 16) << 16 * g;
-            }
+            for (int g = 0; g < 4; ++g)
+                bits |= std::uint64_t(lanes(64 * k + 16 * g)) << 16 * g;
+            word(k, bits);
+            continue;
         }
-        word(k, low, high);
+#endif
+        for (int g = 0; g < 4 && 64 * k + 16 * g < n; ++g) {
+            const int x0 = 64 * k + 16 * g;
+            std::uint32_t m = 0;
+#if defined(__SSE2__)
+            if (x0 + 16 <= readable)
+                m = lanes(x0);
+            else if (readable >= 16)
+                m = lanes(readable - 16) >> (x0 - (readable - 16));
+            else
+#endif
+                for (int x = x0; x < std::min(n, x0 + 16); ++x)
+                    m |= std::uint32_t(cell(x)) << (x - x0);
+            if (n - x0 < 16)
+                m &= (1u << (n - x0)) - 1;
+            bits |= std::uint64_t(m) << 16 * g;
+        }
+        word(k, bits);
     }
 }
 
