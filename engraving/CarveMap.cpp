@@ -1,6 +1,6 @@
 #include "engraving/CarveMap.h"
 
-#include "raster/Rounding.h"
+#include "raster/SealSizes.h"
 
 #include <algorithm>
 
@@ -12,7 +12,7 @@ int planeHeight(const DesignState &s) { return std::clamp(s.height(), 0, kPlaneS
 void tyokokudata(DesignState &s)
 {
     const int W = planeWidth(s), H = planeHeight(s);
-    const bool framed = s.BmpAryWaku.get(roundInt(s.width() / 2.0), 25) != 0;
+    const bool framed = seal::waku_hanbetsu(s);
     for (int y = 0; y < H; ++y) {
         const std::uint8_t *__restrict ink = s.BmpAry1.row(y);
         const std::uint8_t *__restrict frame = s.BmpAryWaku.row(y);

@@ -103,67 +103,48 @@ inline bool thousandths(double v, long long &q)
     throw VelistoError(QStringLiteral("座標 %1 mm は彫刻プログラムに書けません。").arg(QString::number(v, 'g', 17)));
 }
 
-template <typename Char>
-int writeThousandthsTo(long long q, Char *buf)
+int writeThousandthsTo(long long q, char *buf)
 {
     const unsigned long long a = q < 0 ? 0ull - static_cast<unsigned long long>(q) : static_cast<unsigned long long>(q);
-    Char *p = buf;
+    char *p = buf;
     // The sign written always and kept only for q < 0: the signs of a
     // program's coordinates follow no pattern a branch could learn.
-    *p = Char('-');
+    *p = '-';
     p += q < 0;
     unsigned long long ip = a / 1000;
     const unsigned frac = static_cast<unsigned>(a - ip * 1000);
     if (ip < 100) {
         // One or two digits; the units overwrite the tens when there are none.
         const unsigned units = static_cast<unsigned>(ip) % 10, tens = static_cast<unsigned>(ip) / 10;
-        p[0] = Char('0' + tens);
-        p[tens != 0] = Char('0' + units);
+        p[0] = char('0' + tens);
+        p[tens != 0] = char('0' + units);
         p += 1 + (tens != 0);
     } else {
-        Char digits[24];
+        char digits[24];
         int n = 0;
         do {
-            digits[n++] = Char('0' + ip % 10);
+            digits[n++] = char('0' + ip % 10);
             ip /= 10;
         } while (ip);
         while (n)
             *p++ = digits[--n];
     }
     const char *f = kFractions.text[frac];
-    if constexpr (sizeof(Char) == 1) {
-        std::memcpy(p, f, 4);
-    } else {
-        p[0] = Char(f[0]);
-        p[1] = Char(f[1]);
-        p[2] = Char(f[2]);
-        p[3] = Char(f[3]);
-    }
+    std::memcpy(p, f, 4);
     p += kFractions.length[frac];
     return int(p - buf);
 }
 
-template <typename Char>
-int writeCoordinateTo(double v, Char *buf)
+} // namespace
+
+int writeCoordinate(double v, char *buf)
 {
     long long q;
     if (!thousandths(v, q)) [[unlikely]]
         refuseCoordinate(v);
     return writeThousandthsTo(q, buf);
 }
-
-} // namespace
-
-int writeCoordinate(double v, char *buf) { return writeCoordinateTo(v, buf); }
-int writeCoordinate(double v, char16_t *buf) { return writeCoordinateTo(v, buf); }
 bool coordinateThousandths(double v, long long &q) { return thousandths(v, q); }
 int writeThousandths(long long q, char *buf) { return writeThousandthsTo(q, buf); }
-
-QString coordinateText(double v)
-{
-    char buf[32];
-    const int n = writeCoordinate(v, buf);
-    return QString::fromLatin1(buf, n);
-}
 
 } // namespace velisto::engraving

@@ -27,24 +27,12 @@ Geometry readGeometry(const NcSettings &settings, int W, int H);
 double unturnedX(const Geometry &g, int x);
 double unturnedY(const Geometry &g, int y);
 
-struct MachinePoint {
-    double X, Y;
-};
-// The turn: X' = cs X - sn Y, Y' = sn X + cs Y.
-inline MachinePoint turn(const Geometry &g, double X, double Y)
-{
-    const long double x = X, y = Y;
-    return {static_cast<double>(g.cs * x - g.sn * y), static_cast<double>(g.sn * x + g.cs * y)};
-}
-
 // Coordinate text: q = Round(v x 1000) (ties to even, product exact), written
 // as q / 1000 with '.', one to three decimals, ".0" for whole millimetres, a
 // "-" only when q < 0, never an exponent. Writes into buf (at least 32 chars)
 // and returns the length. Throws VelistoError when v is not finite or
 // |v x 1000| reaches 2^52.
 int writeCoordinate(double v, char *buf);
-int writeCoordinate(double v, char16_t *buf);
-QString coordinateText(double v);
 
 // The two halves of writeCoordinate: q = Round(v x 1000) as above (false,
 // q untouched, where writeCoordinate throws), and the text of q / 1000

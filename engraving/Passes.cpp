@@ -11,63 +11,81 @@
 
 namespace velisto::engraving {
 
-bool isBoundary(const Plane &carve, int x, int y)
-{
-    const std::uint8_t *u = carve.row(y - 1), *c = carve.row(y), *d = carve.row(y + 1);
-    return u[x - 1] == 0 || u[x] == 0 || u[x + 1] == 0 || c[x - 1] == 0 || c[x + 1] == 0 ||
-           d[x - 1] == 0 || d[x] == 0 || d[x + 1] == 0;
-}
-
 namespace {
 
 RoundTrip roundTripOf(const NcSettings &settings) { return {settings.roundTrip, settings.programFeed}; }
 
+// The target rule over one cell (Cells) or 16 side by side (Lanes): a pixel
+// the carve map removes (it holds 1) is a boundary pixel when one of its
+// eight neighbours is not removed, an inner pixel otherwise; it is a target
+// where the pass takes its kind. Written to `cells` as 1 (TraceMaps::kUncut)
+// or 0.
+template <typename L>
+inline void targets(const L &l, const std::uint8_t *up, const std::uint8_t *mid, const std::uint8_t *down, int x,
+                    std::uint8_t *cells)
+{
+    auto all = l.both(l.removed(up, x - 1), l.removed(up, x));
+    all = l.both(all, l.removed(up, x + 1));
+    all = l.both(all, l.removed(mid, x - 1));
+    all = l.both(all, l.removed(mid, x + 1));
+    all = l.both(all, l.removed(down, x - 1));
+    all = l.both(all, l.removed(down, x));
+    all = l.both(all, l.removed(down, x + 1));
+    l.put(cells + x, l.both(l.removed(mid, x), l.either(l.both(all, l.inner), l.butNot(l.boundary, all))));
+}
+
+struct Cells {
+    std::uint8_t inner, boundary; // 1 where the pass takes the kind
+    static std::uint8_t removed(const std::uint8_t *row, int x) { return row[x] == 1; }
+    static std::uint8_t both(std::uint8_t a, std::uint8_t b) { return a & b; }
+    static std::uint8_t either(std::uint8_t a, std::uint8_t b) { return a | b; }
+    static std::uint8_t butNot(std::uint8_t a, std::uint8_t b) { return a & (b ^ 1); }
+    static void put(std::uint8_t *at, std::uint8_t v) { *at = v; }
+};
+
+#if defined(__SSE2__)
+struct Lanes {
+    static constexpr int kWidth = 16;
+    __m128i inner, boundary; // 0xFF where the pass takes the kind
+    static __m128i removed(const std::uint8_t *row, int x)
+    {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x)), _mm_set1_epi8(1));
+    }
+    static __m128i both(__m128i a, __m128i b) { return _mm_and_si128(a, b); }
+    static __m128i either(__m128i a, __m128i b) { return _mm_or_si128(a, b); }
+    static __m128i butNot(__m128i a, __m128i b) { return _mm_andnot_si128(b, a); }
+    static void put(std::uint8_t *at, __m128i v)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(at), _mm_and_si128(v, _mm_set1_epi8(1)));
+    }
+};
+#endif
+
 // Fills the pass's map from the carve map: the pixels of rows 1..H-2 and
-// columns 1..W-2 that the carve map removes, inner ones when `inner` allows
+// columns 1..W-2 that the target rule takes, inner ones when `inner` allows
 // them and boundary ones when `boundary` does.
 void fillTargets(const Plane &carve, int W, int H, bool inner, bool boundary, TraceMaps &maps)
 {
     if (W < 3 || H < 3)
         return;
     static_assert(TraceMaps::kUncut == 1, "a removed target pixel is written as 1");
-    const std::uint8_t innerOk = inner, boundaryOk = boundary;
+    const Cells cell{std::uint8_t(inner), std::uint8_t(boundary)};
+#if defined(__SSE2__)
+    const Lanes lanes{inner ? _mm_set1_epi8(-1) : _mm_setzero_si128(), boundary ? _mm_set1_epi8(-1) : _mm_setzero_si128()};
+#endif
     for (int y = 1; y <= H - 2; ++y) {
         const std::uint8_t *__restrict up = carve.row(y - 1);
         const std::uint8_t *__restrict mid = carve.row(y);
         const std::uint8_t *__restrict down = carve.row(y + 1);
         std::uint8_t *__restrict cells = maps.row(y);
-        // Removed means the cell holds 1.
-        const auto at = [](const std::uint8_t *row, int x) { return std::uint8_t(row[x] == 1); };
         int x = 1;
 #if defined(__SSE2__)
         // 16 pixels at a time while the block ends before the last column.
-        const __m128i one = _mm_set1_epi8(1);
-        const __m128i innerMask = inner ? _mm_set1_epi8(-1) : _mm_setzero_si128();
-        const __m128i boundaryMask = boundary ? _mm_set1_epi8(-1) : _mm_setzero_si128();
-        const auto removed = [one](const std::uint8_t *row, int at) {
-            return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row + at)), one);
-        };
-        for (; x + 16 <= W - 1; x += 16) {
-            __m128i all = _mm_and_si128(removed(up, x - 1), removed(up, x));
-            all = _mm_and_si128(all, removed(up, x + 1));
-            all = _mm_and_si128(all, removed(mid, x - 1));
-            all = _mm_and_si128(all, removed(mid, x + 1));
-            all = _mm_and_si128(all, removed(down, x - 1));
-            all = _mm_and_si128(all, removed(down, x));
-            all = _mm_and_si128(all, removed(down, x + 1));
-            const __m128i wanted =
-                _mm_or_si128(_mm_and_si128(all, innerMask), _mm_andnot_si128(all, boundaryMask));
-            const __m128i t = _mm_and_si128(_mm_and_si128(removed(mid, x), wanted), one);
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(cells + x), t);
-        }
+        for (; x + Lanes::kWidth <= W - 1; x += Lanes::kWidth)
+            targets(lanes, up, mid, down, x, cells);
 #endif
-        for (; x <= W - 2; ++x) {
-            // 1 when all eight neighbours are removed too: not a boundary pixel.
-            const std::uint8_t all = at(up, x - 1) & at(up, x) & at(up, x + 1) & at(mid, x - 1) & at(mid, x + 1) &
-                                     at(down, x - 1) & at(down, x) & at(down, x + 1);
-            const std::uint8_t t = at(mid, x) & ((all & innerOk) | ((all ^ 1) & boundaryOk));
-            cells[x] = t; // 1 is TraceMaps::kUncut
-        }
+        for (; x <= W - 2; ++x)
+            targets(cell, up, mid, down, x, cells);
     }
 }
 

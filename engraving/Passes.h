@@ -6,10 +6,6 @@
 
 namespace velisto::engraving {
 
-// A carve-map pixel that touches material which stays (one of its eight
-// neighbours is 0); (x, y) must lie in 1..W-2, 1..H-2.
-bool isBoundary(const Plane &carve, int x, int y);
-
 // Main pass: clears the carve map row by row in a zigzag at the main depth
 // (ComboBox7) and feed (ComboBox9). Boundary pixels are left to the outline
 // pass unless both depth texts are equal.

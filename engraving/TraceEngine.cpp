@@ -1,8 +1,10 @@
 #include "engraving/TraceEngine.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -26,6 +28,27 @@ TileSpan tileSpan(int side, int k)
 namespace {
 
 enum class Dir : std::uint8_t { None, XF, XR, YF, YR };
+
+// The step tests and the order in which each pass tries them (the first that
+// applies is taken).
+enum class StepTest : std::uint8_t {
+    ShorterSide, ForwardX, BackwardX, ForwardY, BackwardY, JumpRight, JumpLeft, SlideRight, SlideLeft
+};
+constexpr std::array kOutlineTests{StepTest::ForwardX,  StepTest::ForwardY, StepTest::BackwardX,
+                                   StepTest::BackwardY, StepTest::JumpRight, StepTest::JumpLeft,
+                                   StepTest::SlideRight, StepTest::SlideLeft};
+constexpr std::array kMainTests{StepTest::ShorterSide, StepTest::ForwardX,  StepTest::BackwardX,
+                                StepTest::JumpRight,   StepTest::JumpLeft,  StepTest::ForwardY,
+                                StepTest::SlideRight,  StepTest::SlideLeft, StepTest::BackwardY};
+
+// Engine::runOn takes the steps that would follow a step along X at once;
+// that holds only while the tests keep these places.
+static_assert(kOutlineTests[0] == StepTest::ForwardX,
+              "the outline pass's run along X is taken at once only while forward X is its first test");
+static_assert(kMainTests[0] == StepTest::ShorterSide && kMainTests[1] == StepTest::ForwardX &&
+                  kMainTests[2] == StepTest::BackwardX,
+              "the main pass's runs along X are taken at once only while its first tests are the shorter side, "
+              "forward X and backward X");
 
 // The text of one turned coordinate of the point of column x and row y:
 // a[x] + b[y] in extended precision, rounded to a double (X' = cs X - sn Y
@@ -359,7 +382,8 @@ private:
     // pass the shorter-side test before it fails where the pixel behind is not
     // uncut, and every pixel passed is cut. Backward X follows in the main
     // pass where the pixel ahead is not uncut (the shorter-side test and
-    // forward X fail) until the row's uncut run ends. Returns the last column.
+    // forward X fail) until the row's uncut run ends (the places of the
+    // tests are checked where the orders are set). Returns the last column.
     int runOn(int x, int y, Dir d)
     {
         std::uint8_t *row = maps_.row(y);
@@ -377,31 +401,45 @@ private:
         return end + 1;
     }
 
+    template <StepTest T>
+    Dir take(int &x, int &y)
+    {
+        if constexpr (T == StepTest::ShorterSide)
+            return shorterSideBack(x, y) ? Dir::XR : Dir::None;
+        else if constexpr (T == StepTest::ForwardX)
+            return forwardX(x, y) ? Dir::XF : Dir::None;
+        else if constexpr (T == StepTest::BackwardX)
+            return backwardX(x, y) ? Dir::XR : Dir::None;
+        else if constexpr (T == StepTest::ForwardY)
+            return forwardY(x, y) ? Dir::YF : Dir::None;
+        else if constexpr (T == StepTest::BackwardY)
+            return backwardY(x, y) ? Dir::YR : Dir::None;
+        else if constexpr (T == StepTest::JumpRight)
+            return jump(x, y, +1) ? Dir::XF : Dir::None;
+        else if constexpr (T == StepTest::JumpLeft)
+            return jump(x, y, -1) ? Dir::XR : Dir::None;
+        else if constexpr (T == StepTest::SlideRight)
+            return slide(x, y, +1) ? Dir::XF : Dir::None;
+        else
+            return slide(x, y, -1) ? Dir::XR : Dir::None;
+    }
+
+    // The first test of `Tests` that applies.
+    template <const auto &Tests, std::size_t... I>
+    Dir firstStep(int &x, int &y, std::index_sequence<I...>)
+    {
+        Dir d = Dir::None;
+        (void)(((d = take<Tests[I]>(x, y)) != Dir::None) || ...);
+        return d;
+    }
+
     // The current pixel lies in rows 1..H-2 and columns 1..W-2, so its four
     // neighbours are inside the maps; the walks stop at the maps' zero border.
     Dir step(int &x, int &y)
     {
-        if (style_.order == StepOrder::Outline) {
-            if (forwardX(x, y)) return Dir::XF;
-            if (forwardY(x, y)) return Dir::YF;
-            if (backwardX(x, y)) return Dir::XR;
-            if (backwardY(x, y)) return Dir::YR;
-            if (jump(x, y, +1)) return Dir::XF;
-            if (jump(x, y, -1)) return Dir::XR;
-            if (slide(x, y, +1)) return Dir::XF;
-            if (slide(x, y, -1)) return Dir::XR;
-            return Dir::None;
-        }
-        if (shorterSideBack(x, y)) return Dir::XR;
-        if (forwardX(x, y)) return Dir::XF;
-        if (backwardX(x, y)) return Dir::XR;
-        if (jump(x, y, +1)) return Dir::XF;
-        if (jump(x, y, -1)) return Dir::XR;
-        if (forwardY(x, y)) return Dir::YF;
-        if (slide(x, y, +1)) return Dir::XF;
-        if (slide(x, y, -1)) return Dir::XR;
-        if (backwardY(x, y)) return Dir::YR;
-        return Dir::None;
+        if (style_.order == StepOrder::Outline)
+            return firstStep<kOutlineTests>(x, y, std::make_index_sequence<kOutlineTests.size()>{});
+        return firstStep<kMainTests>(x, y, std::make_index_sequence<kMainTests.size()>{});
     }
 
     // A new run begins (or the last one closes): the corner where the previous
@@ -456,10 +494,10 @@ private:
             }
             if (isXAxis(d))
                 x = runOn(x, y, d);
-            pending_ = isXAxis(d) ? colX_[x] : rowY_[y];
             pendingAt_ = isXAxis(d) ? x : y;
+            runPending_ = true;
         }
-        if (pending_ != 0) {
+        if (runPending_) {
             writeCorner(last);
             last = Dir::None;
         }
@@ -497,9 +535,11 @@ private:
     TurnedTexts X_, Y_;
     QByteArray plunge_, retract_, returnFeedSuffix_, traceComment_, returnComment_;
 
-    // Per pass.
-    double pending_ = 0; // the pending run end
-    int pendingAt_ = 0;  // its column or row
+    // Per pass: from the pass's first step on a run end is pending (a trace
+    // that finds no step closes at its start then). Its coordinate may be 0
+    // (the centre column or row of an odd side), so the flag says it.
+    bool runPending_ = false;
+    int pendingAt_ = 0; // the pending run end's column or row
     bool traced_ = false;
     // Per trace.
     int cx_ = 0, cy_ = 0; // the column and row of the corner

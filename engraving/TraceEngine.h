@@ -48,10 +48,6 @@ public:
     TraceMaps(int W, int H);
     int width() const { return W_; }
     int height() const { return H_; }
-    // Marks (x, y), 1 <= x <= W - 2 and 1 <= y <= H - 2, as a target pixel.
-    void setTarget(int x, int y) { cells_[at(x, y)] = kUncut; }
-    std::uint8_t remaining(int x, int y) const { return inRange(x, y) && cells_[at(x, y)] == kUncut; }
-    std::uint8_t target(int x, int y) const { return inRange(x, y) && cells_[at(x, y)] != 0; }
 
     // Row y's cells; 16 bytes past either end of a row are readable (zeros
     // outside the map). Filled in rows 1..H-2, columns 1..W-2 only.
@@ -60,7 +56,6 @@ public:
 private:
     // Room before the first row and after the last for whole 16-byte reads.
     static constexpr std::size_t kPad = 16;
-    bool inRange(int x, int y) const { return x >= 0 && y >= 0 && x < W_ && y < H_; }
     std::size_t at(int x, int y) const { return kPad + std::size_t(y) * W_ + x; }
     int W_, H_;
     std::vector<std::uint8_t> cells_;

@@ -5,6 +5,10 @@
 #include <bit>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 static_assert(std::endian::native == std::endian::little,
               "pixel words assume a little-endian machine");
 
@@ -20,6 +24,7 @@ constexpr Word kOutside = kEmpty + kBlueAddition;
 constexpr Word kInkOutside = kInk + kBlueAddition;
 constexpr Word kFrame = kEmpty + kRedAddition;
 constexpr Word kInkFrame = kInk + kRedAddition;
+constexpr Word kInkAddition = kInk - kEmpty; // the additions lie on separate bits
 
 // Selection overlay colours.
 constexpr Word kOverlayLifted = 0xFF00FF00u;
@@ -45,21 +50,44 @@ struct Decoded {
 
 constexpr Decoded decode(Word w) { return {isInk(w), isFrame(w), isInside(w)}; }
 
-// Frame wins over "outside": a frame pixel never carries the blue.
-constexpr Word encode(bool ink, bool frame, bool inside)
+// The planes' cells as the code reads them: a frame pixel where the frame
+// plane holds 1; outside the blank where the material plane holds 0 and the
+// pixel is not on the frame (the frame wins: a frame pixel never carries the
+// blue).
+constexpr bool onFrame(std::uint8_t frameCell) { return frameCell == 1; }
+constexpr bool outsideBlank(std::uint8_t frameCell, std::uint8_t materialCell)
 {
-    const Word base = ink ? kInk : kEmpty;
-    if (frame)
-        return base + kRedAddition;
-    if (!inside)
-        return base + kBlueAddition;
-    return base;
+    return materialCell == 0 && !onFrame(frameCell);
 }
 
-// The same from plane cells (frame plane 1, material plane 0/1).
+// The word of a pixel from its cells, `base` being its ink's word (kInk or
+// kEmpty).
+constexpr Word encodeOn(Word base, std::uint8_t frameCell, std::uint8_t materialCell)
+{
+    return base + (onFrame(frameCell) ? kRedAddition : 0) + (outsideBlank(frameCell, materialCell) ? kBlueAddition : 0);
+}
+
+// The same from plane cells (ink plane non-zero for ink).
 constexpr Word encodeCells(std::uint8_t inkCell, std::uint8_t frameCell, std::uint8_t materialCell)
 {
-    return encode(inkCell != 0, frameCell == 1, materialCell != 0);
+    return encodeOn(inkCell != 0 ? kInk : kEmpty, frameCell, materialCell);
 }
+
+// The same from the three tests.
+constexpr Word encode(bool ink, bool frame, bool inside)
+{
+    return encodeOn(ink ? kInk : kEmpty, frame ? 1 : 0, inside ? 1 : 0);
+}
+
+#if defined(__SSE2__)
+// The cell tests for 16 cells side by side: byte masks, 0xFF where the test holds.
+namespace lanes {
+inline __m128i onFrame(__m128i frameCells) { return _mm_cmpeq_epi8(frameCells, _mm_set1_epi8(1)); }
+inline __m128i outsideBlank(__m128i onFrameMask, __m128i materialCells)
+{
+    return _mm_andnot_si128(onFrameMask, _mm_cmpeq_epi8(materialCells, _mm_setzero_si128()));
+}
+} // namespace lanes
+#endif
 
 } // namespace velisto::colour

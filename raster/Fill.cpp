@@ -19,6 +19,12 @@ namespace {
 constexpr std::int32_t kWall = 1;
 constexpr std::int32_t kFirstLabel = 3;
 
+// A row's cells as bits: bit x % 64 of word x / 64 stands for column x.
+constexpr int kRowWords = (kPlaneSide + 63) / 64;
+struct RowBits {
+    std::uint64_t word[kRowWords];
+};
+
 } // namespace
 
 void MyFloodBase(DesignState &s, bool /*border2*/)
@@ -50,41 +56,35 @@ void MyFloodBase(DesignState &s, bool /*border2*/)
     pairCount.assign(std::size_t(h), 0);
 
     // 1. The runs of every row.
-    constexpr int kWords = (kPlaneSide + 63) / 64;
     const int words = (w + 63) / 64;
-    std::uint64_t bits[kWords];
+    RowBits bits;
     for (int y = 0; y < h; ++y) {
         const std::int32_t *line = s.dataAry.row(y);
-        // Bit x of the mask: cell x is fillable. Sixteen cells at a time
-        // where all sixteen lie in the raster, one by one at its end.
-        for (int k = 0; k < words; ++k) {
-            std::uint64_t word = 0;
-            for (int g = 0; g < 4; ++g) {
-                const int x0 = k * 64 + g * 16;
-                std::uint64_t part = 0;
+        // Bit x of the mask: cell x is fillable. Only the raster's cells are read.
+        rowkernels::rowBits(
+            w, w,
+            [line](int x) {
 #if defined(__SSE2__)
-                if (x0 + 16 <= w) {
-                    const __m128i wall = _mm_set1_epi32(kWall);
-                    const auto isWall = [&](int i) {
-                        return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(line + x0 + 4 * i)), wall);
-                    };
-                    const __m128i packed = _mm_packs_epi16(_mm_packs_epi32(isWall(0), isWall(1)),
-                                                           _mm_packs_epi32(isWall(2), isWall(3)));
-                    part = ~std::uint64_t(_mm_movemask_epi8(packed)) & 0xFFFFu;
-                } else
+                const __m128i wall = _mm_set1_epi32(kWall);
+                const auto isWall = [&](int i) {
+                    return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(line + x + 4 * i)), wall);
+                };
+                const __m128i packed =
+                    _mm_packs_epi16(_mm_packs_epi32(isWall(0), isWall(1)), _mm_packs_epi32(isWall(2), isWall(3)));
+                return ~std::uint32_t(_mm_movemask_epi8(packed)) & 0xFFFFu;
+#else
+                (void)x; // not called without SSE2
+                return 0u;
 #endif
-                    for (int x = x0; x < std::min(w, x0 + 16); ++x)
-                        part |= std::uint64_t(line[x] != kWall) << (x - x0);
-                word |= part << (g * 16);
-            }
-            bits[k] = word;
-        }
+            },
+            [line](int x) { return line[x] != kWall; },
+            [&bits](int k, std::uint64_t word) { bits.word[k] = word; });
         first[y] = runs.size();
         std::size_t ending = runs.size(); // the next run to take its last column
         for (int k = 0; k < words; ++k) {
-            const std::uint64_t b = bits[k];
-            const std::uint64_t below = k > 0 ? bits[k - 1] >> 63 : 0;        // column 64k - 1
-            const std::uint64_t above = k + 1 < words ? bits[k + 1] << 63 : 0; // column 64k + 64
+            const std::uint64_t b = bits.word[k];
+            const std::uint64_t below = k > 0 ? bits.word[k - 1] >> 63 : 0;        // column 64k - 1
+            const std::uint64_t above = k + 1 < words ? bits.word[k + 1] << 63 : 0; // column 64k + 64
             std::uint64_t starts = b & ~((b << 1) | below);
             std::uint64_t ends = b & ~((b >> 1) | above);
             for (; starts; starts &= starts - 1)
@@ -199,44 +199,27 @@ void MyFloodBase(DesignState &s, bool /*border2*/)
 
 namespace {
 
-// A row's cells as bits: bit x % 64 of word x / 64 stands for column x.
-constexpr int kRowWords = (kPlaneSide + 63) / 64;
-struct RowBits {
-    std::uint64_t word[kRowWords];
-};
-
 // Bit x: cell x of the ink row does not hold `wall`; no bit at or beyond w.
-// Sixty-four cells at a time where they lie in the plane's row (those past w
-// are read, then dropped), one by one at its end.
+// The plane's row is read past w (those cells dropped).
 void fillableBits(const std::uint8_t *row, std::uint8_t wall, int w, RowBits &out)
 {
-    const int words = (w + 63) / 64;
     int k = 0;
+    rowkernels::rowBits(
+        w, kPlaneSide,
+        [row, wall](int x) {
 #if defined(__SSE2__)
-    const __m128i walls = _mm_set1_epi8(char(wall));
-    const int whole = std::min(words, kPlaneSide / 64); // the words read 64 cells at a time
-    for (; k < whole; ++k) {
-        const int x = k * 64;
-        const auto at = [&](int i) {
-            return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x + 16 * i)), walls);
-        };
-        const __m128i a = at(0), b = at(1), c = at(2), d = at(3);
-        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0) { // no wall among the 64
-            out.word[k] = ~std::uint64_t(0);
-            continue;
-        }
-        out.word[k] = ~(std::uint64_t(unsigned(_mm_movemask_epi8(a))) | std::uint64_t(unsigned(_mm_movemask_epi8(b))) << 16 |
-                        std::uint64_t(unsigned(_mm_movemask_epi8(c))) << 32 | std::uint64_t(unsigned(_mm_movemask_epi8(d))) << 48);
-    }
+            const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x));
+            return ~std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, _mm_set1_epi8(char(wall))))) & 0xFFFFu;
+#else
+            (void)x; // not called without SSE2
+            return 0u;
 #endif
-    for (; k < words; ++k) {
-        std::uint64_t word = 0;
-        for (int x = k * 64; x < std::min(w, k * 64 + 64); ++x)
-            word |= std::uint64_t(row[x] != wall) << (x - k * 64);
-        out.word[k] = word;
-    }
-    if (w % 64 != 0)
-        out.word[words - 1] &= (std::uint64_t(1) << (w % 64)) - 1;
+        },
+        [row, wall](int x) { return row[x] != wall; },
+        [&](int at, std::uint64_t word) {
+            out.word[at] = word;
+            k = at + 1;
+        });
     for (; k < kRowWords; ++k)
         out.word[k] = 0;
 }

@@ -1,9 +1,9 @@
 #include "raster/Preview.h"
 
 #include "raster/Bitmap.h"
-#include "raster/Rounding.h"
 #include "raster/DesignText.h"
 #include "raster/RowKernels.h"
+#include "raster/SealSizes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -48,7 +48,7 @@ void printingBits(const std::uint8_t *ink, const std::uint8_t *floating, const s
             if constexpr (!Frame)
                 p = _mm_xor_si128(p, _mm_set1_epi8(char(0xFF)));
             p = _mm_andnot_si128(_mm_cmpeq_epi8(load(material + at), zero), p);
-            p = _mm_or_si128(p, _mm_cmpeq_epi8(load(frame + at), one));
+            p = _mm_or_si128(p, colour::lanes::onFrame(load(frame + at)));
             store(hori + at, _mm_and_si128(p, one));
             return unsigned(_mm_movemask_epi8(p));
         };
@@ -104,7 +104,7 @@ void printingBits(const std::uint8_t *ink, const std::uint8_t *floating, const s
                     p &= std::uint8_t(!f);
             }
             p &= std::uint8_t(material[x] != 0);
-            p |= std::uint8_t(frame[x] == 1);
+            p |= std::uint8_t(colour::onFrame(frame[x]));
             hori[x] = p;
             word &= ~(std::uint64_t(p ^ 1) << (x % 64));
         }
@@ -278,9 +278,7 @@ void preview(DesignState &s, bool panel4Visible)
     if (w <= 0 || h <= 0)
         return;
 
-    // The frame probe's cell: the middle of the ring's top band.
-    const bool frame = s.BmpAryWaku.get(roundInt(w / 2.0), 25) != 0;
-    if (frame)
+    if (seal::waku_hanbetsu(s))
         panel4Visible ? previewRows<true, true>(s, w, h) : previewRows<true, false>(s, w, h);
     else
         panel4Visible ? previewRows<false, true>(s, w, h) : previewRows<false, false>(s, w, h);

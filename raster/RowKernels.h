@@ -4,6 +4,7 @@
 // a plain loop for the rest and for machines without it.
 #include "raster/ColourCode.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -98,9 +99,9 @@ inline void clearnerRow(Word *words, std::uint8_t *ink, const std::uint8_t *fram
             const __m128i inkBytes = narrow(above(w), above(w + 4), above(w + 8), above(w + 12));
             store(ink + x, _mm_min_epu8(inkBytes, one));
             const __m128i inkMask = _mm_cmpgt_epi8(inkBytes, zero);
-            const __m128i isFrame = _mm_cmpeq_epi8(load(frame + x), one);
-            const __m128i isOutside = _mm_andnot_si128(isFrame, _mm_cmpeq_epi8(load(material + x), zero));
-            storeWords<colour::kEmpty, colour::kInk - colour::kEmpty, colour::kRedAddition, colour::kBlueAddition>(
+            const __m128i isFrame = colour::lanes::onFrame(load(frame + x));
+            const __m128i isOutside = colour::lanes::outsideBlank(isFrame, load(material + x));
+            storeWords<colour::kEmpty, colour::kInkAddition, colour::kRedAddition, colour::kBlueAddition>(
                 words + x, inkMask, isFrame, isOutside);
         };
         int x = 0;
@@ -112,12 +113,9 @@ inline void clearnerRow(Word *words, std::uint8_t *ink, const std::uint8_t *fram
     }
 #endif
     for (int x = 0; x < n; ++x) {
-        const Word isInkPixel = colour::green(words[x]) > 128;
+        const bool isInkPixel = colour::isInk(words[x]);
         ink[x] = std::uint8_t(isInkPixel);
-        const Word isFrame = frame[x] == 1;
-        const Word isOutside = (material[x] == 0) & (isFrame ^ 1u);
-        words[x] = colour::kEmpty + isInkPixel * (colour::kInk - colour::kEmpty) + isFrame * colour::kRedAddition +
-                   isOutside * colour::kBlueAddition;
+        words[x] = colour::encodeOn(isInkPixel ? colour::kInk : colour::kEmpty, frame[x], material[x]);
     }
 }
 
@@ -200,14 +198,13 @@ inline void fill16(Word *at, __m128i v)
 template <Word Base>
 inline void paint16(Word *words, const std::uint8_t *frame, const std::uint8_t *material)
 {
-    const __m128i isFrame = _mm_cmpeq_epi8(load(frame), bytes(1));
-    const __m128i isOutside = _mm_cmpeq_epi8(load(material), _mm_setzero_si128());
+    const __m128i isFrame = colour::lanes::onFrame(load(frame));
+    const __m128i isOutside = colour::lanes::outsideBlank(isFrame, load(material));
     const int frameBits = _mm_movemask_epi8(isFrame), outsideBits = _mm_movemask_epi8(isOutside);
     if (frameBits == 0 && (outsideBits == 0 || outsideBits == 0xFFFF))
-        fill16(words, splat(outsideBits ? Base + colour::kBlueAddition : Base));
+        fill16(words, splat(colour::encodeOn(Base, 0, outsideBits ? 0 : 1)));
     else
-        storeWords<Base, colour::kRedAddition, colour::kBlueAddition>(words, isFrame,
-                                                                      _mm_andnot_si128(isFrame, isOutside));
+        storeWords<Base, colour::kRedAddition, colour::kBlueAddition>(words, isFrame, isOutside);
 }
 
 } // namespace sse
@@ -221,15 +218,16 @@ inline void paintRow(Word *words, const std::uint8_t *frame, const std::uint8_t 
     int x = 0;
 #if defined(__SSE2__)
     using namespace sse;
-    const __m128i one = bytes(1), zero = _mm_setzero_si128();
-    const __m128i inside = splat(Base), outside = splat(Base + colour::kBlueAddition);
-    // 32 pixels of one colour at a time where they come so.
+    const __m128i inside = splat(colour::encodeOn(Base, 0, 1)), outside = splat(colour::encodeOn(Base, 0, 0));
+    // 32 pixels of one colour at a time where they come so: off the frame,
+    // and all inside the blank or all outside.
     for (; x + 32 <= n; x += 32) {
-        const __m128i onFrame =
-            _mm_or_si128(_mm_cmpeq_epi8(load(frame + x), one), _mm_cmpeq_epi8(load(frame + x + 16), one));
-        const unsigned outsideBits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(load(material + x), zero))) |
-                                     unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(load(material + x + 16), zero))) << 16;
-        if (_mm_movemask_epi8(onFrame) == 0 && (outsideBits == 0 || outsideBits == 0xFFFFFFFFu)) {
+        const __m128i frameLo = colour::lanes::onFrame(load(frame + x));
+        const __m128i frameHi = colour::lanes::onFrame(load(frame + x + 16));
+        const unsigned outsideBits =
+            unsigned(_mm_movemask_epi8(colour::lanes::outsideBlank(frameLo, load(material + x)))) |
+            unsigned(_mm_movemask_epi8(colour::lanes::outsideBlank(frameHi, load(material + x + 16)))) << 16;
+        if (_mm_movemask_epi8(_mm_or_si128(frameLo, frameHi)) == 0 && (outsideBits == 0 || outsideBits == 0xFFFFFFFFu)) {
             const __m128i v = outsideBits ? outside : inside;
             fill16(words + x, v);
             fill16(words + x + 16, v);
@@ -245,14 +243,8 @@ inline void paintRow(Word *words, const std::uint8_t *frame, const std::uint8_t 
         return;
     }
 #endif
-    for (; x < n; ++x) {
-        Word out = Base;
-        if (frame[x] == 1)
-            out += colour::kRedAddition;
-        else if (material[x] == 0)
-            out += colour::kBlueAddition;
-        words[x] = out;
-    }
+    for (; x < n; ++x)
+        words[x] = colour::encodeOn(Base, frame[x], material[x]);
 }
 
 #if defined(__SSE2__)
@@ -276,9 +268,8 @@ inline __m128i select(__m128i a, __m128i b, __m128i mask) { return _mm_xor_si128
 template <Word Base>
 inline void paintedWords(__m128i v[4], const std::uint8_t *frame, const std::uint8_t *material)
 {
-    const __m128i isFrame = _mm_cmpeq_epi8(load(frame), bytes(1));
-    const __m128i isOutside = _mm_andnot_si128(isFrame, _mm_cmpeq_epi8(load(material), _mm_setzero_si128()));
-    words16<Base, colour::kRedAddition, colour::kBlueAddition>(v, isFrame, isOutside);
+    const __m128i isFrame = colour::lanes::onFrame(load(frame));
+    words16<Base, colour::kRedAddition, colour::kBlueAddition>(v, isFrame, colour::lanes::outsideBlank(isFrame, load(material)));
 }
 
 // Fewer than 16 pixels of paintRow, len of them (1..15): their words
@@ -426,6 +417,45 @@ inline void paintMaskedRow(Word *words, std::uint8_t *ink, std::uint8_t inkValue
         const int end = gaps == 0 ? n : std::min(n, k * 64 + std::countr_zero(gaps));
         paintSpan<Base>(words, ink, inkValue, frame, material, from, end, readable);
         x = end;
+    }
+}
+
+// A row's cells as a bit row: bit x % 64 of word x / 64 stands for column x.
+// `lanes(x)` gives the bits of the 16 cells from column x and may read up to
+// column `readable` (>= n); `cell(x)` gives one cell's bit. Where the last 16
+// cells would reach past `readable`, the 16 before it are read again. Bits
+// at and past n are 0; `word(k, bits)` takes each word.
+template <typename Lanes, typename Cell, typename Word64>
+inline void rowBits(int n, int readable, Lanes lanes, Cell cell, Word64 word)
+{
+    for (int k = 0; 64 * k < n; ++k) {
+        std::uint64_t bits = 0;
+#if defined(__SSE2__)
+        if (64 * k + 64 <= n && 64 * k + 64 <= readable) {
+#pragma GCC unroll 4
+            for (int g = 0; g < 4; ++g)
+                bits |= std::uint64_t(lanes(64 * k + 16 * g)) << 16 * g;
+            word(k, bits);
+            continue;
+        }
+#endif
+        for (int g = 0; g < 4 && 64 * k + 16 * g < n; ++g) {
+            const int x0 = 64 * k + 16 * g;
+            std::uint32_t m = 0;
+#if defined(__SSE2__)
+            if (x0 + 16 <= readable)
+                m = lanes(x0);
+            else if (readable >= 16)
+                m = lanes(readable - 16) >> (x0 - (readable - 16));
+            else
+#endif
+                for (int x = x0; x < std::min(n, x0 + 16); ++x)
+                    m |= std::uint32_t(cell(x)) << (x - x0);
+            if (n - x0 < 16)
+                m &= (1u << (n - x0)) - 1;
+            bits |= std::uint64_t(m) << 16 * g;
+        }
+        word(k, bits);
     }
 }
 

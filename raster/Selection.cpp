@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace velisto {
@@ -43,14 +44,20 @@ Box boundingBox(const Plane &p, int w, int h)
     Box b;
     b.minX = w;
     b.minY = h;
-    for (int x = 0; x < w; ++x)
-        for (int y = 0; y < h; ++y)
-            if (p(x, y) == 1) {
-                b.minX = std::min(b.minX, x);
-                b.maxX = std::max(b.maxX, x);
-                b.minY = std::min(b.minY, y);
-                b.maxY = std::max(b.maxY, y);
-            }
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t *row = p.row(y);
+        const void *one = std::memchr(row, 1, std::size_t(w));
+        if (!one)
+            continue;
+        const int first = int(static_cast<const std::uint8_t *>(one) - row);
+        int last = w - 1;
+        while (row[last] != 1)
+            --last;
+        b.minX = std::min(b.minX, first);
+        b.maxX = std::max(b.maxX, last);
+        b.minY = std::min(b.minY, y);
+        b.maxY = y;
+    }
     if (b.maxX < 0) {
         b.minX = 0;
         b.minY = 0;
@@ -58,30 +65,37 @@ Box boundingBox(const Plane &p, int w, int h)
     return b;
 }
 
+void clearCells(Plane &p, int w, int h)
+{
+    for (int y = 0; y < h; ++y)
+        std::memset(p.row(y), 0, std::size_t(w));
+}
+
 // The stages' scratch plane, cleared over W x H.
 Plane &clearedScratch(int w, int h)
 {
     static Plane scratch;
-    for (int x = 0; x < w; ++x)
-        for (int y = 0; y < h; ++y)
-            scratch(x, y) = 0;
+    clearCells(scratch, w, h);
     return scratch;
 }
 
 void copyCells(Plane &to, const Plane &from, int w, int h)
 {
-    for (int x = 0; x < w; ++x)
-        for (int y = 0; y < h; ++y)
-            to(x, y) = from(x, y);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(to.row(y), from.row(y), std::size_t(w));
 }
 
 void repaintOverlayFromFloating(DesignState &s)
 {
     const int w = usedWidth(s), h = usedHeight(s);
+    if (w <= 0 || h <= 0)
+        return;
+    const BitmapRows rows(s.bmp3);
     for (int y = 0; y < h; ++y) {
-        Word *row = rowWords(s.bmp3, y);
+        Word *row = rows[y];
+        const std::uint8_t *floating = s.BmpAry4.row(y);
         for (int x = 0; x < w; ++x)
-            row[x] = s.BmpAry4(x, y) == 1 ? colour::kOverlayLifted : colour::kTransparent;
+            row[x] = floating[x] == 1 ? colour::kOverlayLifted : colour::kTransparent;
     }
 }
 
@@ -98,9 +112,11 @@ template <typename F>
 void setWalls(DesignState &s, F wall)
 {
     const int w = usedWidth(s), h = usedHeight(s);
-    for (int x = 0; x < w; ++x)
-        for (int y = 0; y < h; ++y)
-            s.dataAry(x, y) = wall(x, y) ? 1 : 0;
+    for (int y = 0; y < h; ++y) {
+        std::int32_t *labels = s.dataAry.row(y);
+        for (int x = 0; x < w; ++x)
+            labels[x] = wall(x, y) ? 1 : 0;
+    }
 }
 
 // Every pixel of the raster with its overlay and raster words, the overlay
@@ -161,13 +177,16 @@ bool MyFloodFill2(DesignState &s, int x0, int y0, bool new_)
     MyFloodBase(s);
     const std::int32_t region = s.dataAry(x0, y0);
     const int w = usedWidth(s), h = usedHeight(s);
-    for (int x = 0; x < w; ++x)
-        for (int y = 0; y < h; ++y) {
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t *selection = s.BmpAry3.row(y);
+        const std::int32_t *labels = s.dataAry.row(y);
+        for (int x = 0; x < w; ++x) {
             if (new_)
-                s.BmpAry3(x, y) = 0;
-            if (s.dataAry(x, y) == region)
-                s.BmpAry3(x, y) = b;
+                selection[x] = 0;
+            if (labels[x] == region)
+                selection[x] = b;
         }
+    }
     return true;
 }
 
@@ -213,9 +232,7 @@ void kakutyo2(DesignState &s, int x1, int y1, int x2, int y2, bool stretch)
     const int cx = roundInt((x1 + x2 - w) / 2.0);
     const int cy = roundInt((y1 + y2 - h) / 2.0);
     overlayToRasterSize(s);
-    for (int x = 0; x < w; ++x)
-        for (int y = 0; y < h; ++y)
-            s.BmpAry4(x, y) = 0;
+    clearCells(s.BmpAry4, w, h);
     if (kx == 0 || ky == 0)
         return; // no source for any pixel
 
@@ -232,15 +249,36 @@ void kakutyo2(DesignState &s, int x1, int y1, int x2, int y2, bool stretch)
     };
     const std::vector<int> sxOf = sources(w, kx, cx);
     const std::vector<int> syOf = sources(h, ky, cy);
-    for (int x = 1; x <= w - 2; ++x) {
-        const int sx = sxOf[x];
-        if (sx < 0)
-            continue;
+    if (!stretch) {
+        // The columns with a source, and their sources.
+        std::vector<int> columns, sourceColumns;
+        for (int x = 1; x <= w - 2; ++x)
+            if (sxOf[x] >= 0) {
+                columns.push_back(x);
+                sourceColumns.push_back(sxOf[x]);
+            }
         for (int y = 1; y <= h - 2; ++y) {
-            const int sy = syOf[y];
-            if (sy < 0 || s.BmpAry3(sx, sy) != 1)
+            if (syOf[y] < 0)
                 continue;
-            s.BmpAry4(x, y) = 1;
+            const std::uint8_t *source = s.BmpAry3.row(syOf[y]);
+            std::uint8_t *floating = s.BmpAry4.row(y);
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                floating[columns[i]] = std::uint8_t(source[sourceColumns[i]] == 1);
+        }
+        return;
+    }
+    // Only 1s are written, so the pixels go row by row.
+    for (int y = 1; y <= h - 2; ++y) {
+        const int sy = syOf[y];
+        if (sy < 0)
+            continue;
+        const std::uint8_t *source = s.BmpAry3.row(sy);
+        std::uint8_t *floating = s.BmpAry4.row(y);
+        for (int x = 1; x <= w - 2; ++x) {
+            const int sx = sxOf[x];
+            if (sx < 0 || source[sx] != 1)
+                continue;
+            floating[x] = 1;
             if (!stretch || s.BmpAry1(sx, sy) != 0)
                 continue;
             // A design stroke touching the lifted pixel is joined to its new
@@ -280,7 +318,6 @@ void bend(DesignState &s, bool stretch, bool vertical)
     const int w = usedWidth(s), h = usedHeight(s);
     const Box box = boundingBox(s.BmpAry4, w, h);
     const int lo = vertical ? box.minX : box.minY, hi = vertical ? box.maxX : box.maxY;
-    const int vLo = vertical ? box.minY : box.minX, vHi = vertical ? box.maxY : box.maxX;
     const int vLast = (vertical ? h : w) - 1;
     const int span = hi - lo;
     if (box.empty() || span == 0)
@@ -288,13 +325,40 @@ void bend(DesignState &s, bool stretch, bool vertical)
     Plane &scratch = clearedScratch(w, h);
     const auto cell = [vertical](int u, int v) { return vertical ? std::pair{u, v} : std::pair{v, u}; };
     const int c = center ? roundInt((lo + hi) / 2.0) : (t.wanpos == lowEnd ? lo : hi);
+    // The shift of each line along the anchor axis.
+    std::vector<int> shiftOf(std::size_t(span + 1));
     for (int u = lo; u <= hi; ++u) {
         const double du = u - c, r = center ? span / 2.0 : double(span);
         const double ratio = vertical && center ? 4 * du * du / (double(span) * span) : du * du / (r * r);
-        const int d = bendShift(ratio, amount, !center);
-        for (int v = vLo; v <= vHi; ++v) {
-            const auto [x, y] = cell(u, v);
-            if (v + d < 0 || v + d > vLast || !floatingOnEmpty(s, x, y))
+        shiftOf[std::size_t(u - lo)] = bendShift(ratio, amount, !center);
+    }
+    // Only 1s are written, so the pixels of the box go row by row; the box
+    // lies in the raster.
+    if (!stretch) {
+        for (int y = box.minY; y <= box.maxY; ++y) {
+            const std::uint8_t *floating = s.BmpAry4.row(y), *ink = s.BmpAry1.row(y);
+            if (vertical) {
+                for (int x = box.minX; x <= box.maxX; ++x)
+                    if (const int ty = y + shiftOf[std::size_t(x - lo)]; ty >= 0 && ty <= vLast)
+                        scratch(x, ty) |= std::uint8_t((floating[x] == 1) & (ink[x] == 0));
+            } else {
+                const int d = shiftOf[std::size_t(y - lo)];
+                std::uint8_t *out = scratch.row(y);
+                for (int x = std::max(box.minX, -d); x <= std::min(box.maxX, vLast - d); ++x)
+                    out[x + d] |= std::uint8_t((floating[x] == 1) & (ink[x] == 0));
+            }
+        }
+        copyCells(s.BmpAry4, scratch, w, h);
+        return;
+    }
+    for (int y = box.minY; y <= box.maxY; ++y) {
+        const std::uint8_t *floating = s.BmpAry4.row(y), *ink = s.BmpAry1.row(y);
+        for (int x = box.minX; x <= box.maxX; ++x) {
+            if (floating[x] != 1 || ink[x] != 0)
+                continue;
+            const int u = vertical ? x : y, v = vertical ? y : x;
+            const int d = shiftOf[std::size_t(u - lo)];
+            if (v + d < 0 || v + d > vLast)
                 continue;
             const auto [tx, ty] = cell(u, v + d);
             scratch(tx, ty) = 1;
@@ -331,33 +395,48 @@ void senfutoy(DesignState &s)
         const Box box = boundingBox(s.BmpAry4, w, h);
         Plane &scratch = clearedScratch(w, h);
         const int tx = std::abs(fx) / 2, ty = std::abs(fy) / 2;
-        for (int x = box.minX; x <= box.maxX; ++x)
-            for (int y = box.minY; y <= box.maxY; ++y) {
-                const bool carried = floatingOnEmpty(s, x, y);
-                // Spread: the run around the pixel (the odd extra pixel to
-                // the right in x, upwards in y), clipped to the raster.
-                if (fx > 0 && carried)
-                    for (int e = std::max(0, x - tx); e <= std::min(w - 1, x + fx - tx); ++e)
-                        scratch(e, y) = 1;
-                if (fy > 0 && carried)
-                    for (int e = std::max(0, y - (fy - ty)); e <= std::min(h - 1, y + ty); ++e)
-                        scratch(x, e) = 1;
+        // Only 1s are written, so the pixels of the box go row by row; the
+        // box lies in the raster.
+        std::vector<std::uint8_t> carried(std::size_t(std::max(0, box.maxX - box.minX + 1)));
+        for (int y = box.minY; y <= box.maxY; ++y) {
+            const std::uint8_t *floating = s.BmpAry4.row(y), *ink = s.BmpAry1.row(y);
+            for (int x = box.minX; x <= box.maxX; ++x)
+                carried[std::size_t(x - box.minX)] = std::uint8_t((floating[x] == 1) & (ink[x] == 0));
+            const std::uint8_t *c = carried.data() - box.minX; // c[x] for the box's columns
+            // Spread: the run around each carried pixel (the odd extra pixel
+            // to the right in x, upwards in y), clipped to the raster; as
+            // the carried row shifted by each offset of the run.
+            if (fx > 0)
+                for (int j = -tx; j <= fx - tx; ++j) {
+                    std::uint8_t *out = scratch.row(y);
+                    for (int x = std::max(box.minX, -j); x <= std::min(box.maxX, w - 1 - j); ++x)
+                        out[x + j] |= c[x];
+                }
+            if (fy > 0)
+                for (int e = std::max(0, y - (fy - ty)); e <= std::min(h - 1, y + ty); ++e) {
+                    std::uint8_t *out = scratch.row(e);
+                    for (int x = box.minX; x <= box.maxX; ++x)
+                        out[x] |= c[x];
+                }
+            std::uint8_t *out = scratch.row(y);
+            for (int x = box.minX; (fx < 0 || fy < 0) && x <= box.maxX; ++x) {
                 // Thin: the pixel stays when its whole window is carried.
                 if (fx < 0) {
                     bool all = true;
                     for (int e = x - tx; all && e <= x + std::abs(fx) - tx; ++e)
                         all = floatingOnEmpty(s, e, y);
                     if (all)
-                        scratch(x, y) = 1;
+                        out[x] = 1;
                 }
                 if (fy < 0) {
                     bool all = true;
                     for (int e = y - (std::abs(fy) - ty); all && e <= y + ty; ++e)
                         all = floatingOnEmpty(s, x, e);
                     if (all)
-                        scratch(x, y) = 1;
+                        out[x] = 1;
                 }
             }
+        }
         copyCells(s.BmpAry4, scratch, w, h);
     }
     repaintOverlayFromFloating(s);
@@ -381,9 +460,7 @@ void fukusei(DesignState &s, bool mirror)
     if (box.empty())
         return;
     // What floats now, transformed or not, gives way to the copy.
-    for (int x = 0; x < w; ++x)
-        for (int y = 0; y < h; ++y)
-            s.BmpAry4(x, y) = 0;
+    clearCells(s.BmpAry4, w, h);
     fillBitmap(s.bmp3, colour::kTransparent);
 
     const int shift = std::min(10, w - 1 - box.maxX);

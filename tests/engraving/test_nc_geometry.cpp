@@ -1,6 +1,8 @@
 #include "engraving/NcGeometry.h"
 #include "engraving/NcSettings.h"
 #include "platform/Platform.h"
+#include "tests/engraving/CarveFixture.h"
+#include "tests/engraving/WrittenText.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -9,6 +11,7 @@
 
 using namespace velisto;
 using namespace velisto::engraving;
+using namespace velisto::engraving::test;
 
 TEST(CoordinateText, Table)
 {
@@ -25,31 +28,40 @@ TEST(CoordinateText, Table)
         {1e-300, "0.0"},     {0.12, "0.12"},       {-0.1, "-0.1"},      {9.9996, "10.0"},
     };
     for (const Row &r : rows)
-        EXPECT_EQ(coordinateText(r.v), QString::fromLatin1(r.text)) << r.v;
+        EXPECT_EQ(writtenText(r.v), QString::fromLatin1(r.text)) << r.v;
 }
 
 TEST(CoordinateText, NeverExponentGroupingOrLocale)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     for (double v : {1e6, -1e9, 1234567.125, 1e-7, -5e-5})
-        EXPECT_FALSE(coordinateText(v).contains(QRegularExpression(QStringLiteral("[eE,]")))) << v;
-    EXPECT_EQ(coordinateText(1234567.125), QStringLiteral("1234567.125"));
+        EXPECT_FALSE(writtenText(v).contains(QRegularExpression(QStringLiteral("[eE,]")))) << v;
+    EXPECT_EQ(writtenText(1234567.125), QStringLiteral("1234567.125"));
     QLocale::setDefault(QLocale::c());
 }
 
 TEST(CoordinateText, RefusesWhatCannotBeWritten)
 {
-    EXPECT_THROW(coordinateText(std::numeric_limits<double>::infinity()), VelistoError);
-    EXPECT_THROW(coordinateText(std::numeric_limits<double>::quiet_NaN()), VelistoError);
-    EXPECT_THROW(coordinateText(1e17), VelistoError);
+    EXPECT_THROW(writtenText(std::numeric_limits<double>::infinity()), VelistoError);
+    EXPECT_THROW(writtenText(std::numeric_limits<double>::quiet_NaN()), VelistoError);
+    EXPECT_THROW(writtenText(1e17), VelistoError);
 }
 
 namespace {
-QString textX(const Geometry &g, int x, int y) { return coordinateText(turn(g, unturnedX(g, x), unturnedY(g, y)).X); }
-QString textY(const Geometry &g, int x, int y) { return coordinateText(turn(g, unturnedX(g, x), unturnedY(g, y)).Y); }
+// The texts of pixel (x, y) as the program writes them: the rapid move to a
+// lone pixel of the carve map on a 250 x 250 raster.
+struct GeometryTexts : CarveFixture {
+    QString pointOf(int x, int y)
+    {
+        side(250);
+        s.BmpAryHori.fill(0);
+        carve(x, y);
+        return outline().at(1);
+    }
+};
 } // namespace
 
-TEST(Geometry, PixelToMillimetresWithMirrorAndTurns)
+TEST_F(GeometryTexts, PixelToMillimetresWithMirrorAndTurns)
 {
     struct Row {
         const char *angle;
@@ -63,17 +75,15 @@ TEST(Geometry, PixelToMillimetresWithMirrorAndTurns)
         {"45", false, 101, 100, "-0.034", "1.616"},
     };
     for (const Row &r : rows) {
-        NcSettings settings;
+        settings = NcSettings{};
         settings.angle = QString::fromLatin1(r.angle);
         settings.mirror = r.mirror;
-        const Geometry g = readGeometry(settings, 250, 250);
         SCOPED_TRACE(testing::Message() << r.angle << " mirror " << r.mirror << " (" << r.x << "," << r.y << ")");
-        EXPECT_EQ(textX(g, r.x, r.y), QString::fromLatin1(r.X));
-        EXPECT_EQ(textY(g, r.x, r.y), QString::fromLatin1(r.Y));
+        EXPECT_EQ(pointOf(r.x, r.y), QStringLiteral("G00 X%1 Y%2").arg(QLatin1String(r.X), QLatin1String(r.Y)));
     }
 }
 
-TEST(Geometry, StoredValuesFollowTheProgramsConstant)
+TEST_F(GeometryTexts, StoredValuesFollowTheProgramsConstant)
 {
     const Geometry g = makeGeometry(10, 0, false, 250, 250);
     EXPECT_EQ(g.s, 10.0 / 210.0);
@@ -87,9 +97,9 @@ TEST(Geometry, StoredValuesFollowTheProgramsConstant)
     EXPECT_EQ(unturnedX(g, 125), 0.5 * g.s);
     EXPECT_EQ(unturnedX(g, 124), -0.5 * g.s);
     // A diameter of 0: every text is 0.0.
-    const Geometry zero = makeGeometry(0, 45, false, 250, 250);
-    EXPECT_EQ(textX(zero, 30, 220), QStringLiteral("0.0"));
-    EXPECT_EQ(textY(zero, 30, 220), QStringLiteral("0.0"));
+    settings.diameterText = QStringLiteral("0");
+    settings.angle = QStringLiteral("45");
+    EXPECT_EQ(pointOf(30, 220), QStringLiteral("G00 X0.0 Y0.0"));
 }
 
 TEST(Diameter, ReadWithTheUsersLocale)

@@ -145,7 +145,7 @@ TEST_F(TraceEngineTest, ClosedContourEndsOnItsStart)
     EXPECT_EQ(lines.count(QStringLiteral("(3rinkaku-1)")), 1);
 }
 
-TEST_F(TraceEngineTest, DiameterZeroWritesOnlyZerosAndNoClosingLine)
+TEST_F(TraceEngineTest, DiameterZeroWritesOnlyZeros)
 {
     settings.diameterText = QStringLiteral("0");
     block(100, 105, 100, 102);
@@ -155,9 +155,58 @@ TEST_F(TraceEngineTest, DiameterZeroWritesOnlyZerosAndNoClosingLine)
             EXPECT_EQ(l.mid(4), QStringLiteral("X0.0 Y0.0")) << l.toStdString();
         }
     }
-    // S, then a line at each change of code, never the closing line: the
-    // pending run end stays 0.
-    EXPECT_EQ(lines.count(QStringLiteral("G01 X0.0 Y0.0")), 5);
+    // The cut lines of the block's rim as at any diameter: S, a line at each
+    // change of code, the closing line back at S.
+    EXPECT_EQ(lines.count(QStringLiteral("G01 X0.0 Y0.0")), 6);
+}
+
+// A run that ends on the centre column or row of an odd side ends at the
+// coordinate 0, and it is still closed; the pass's later traces still get
+// their cut line at S. The same shapes one pixel up and left on an even side,
+// whose pixel centres are never 0, for comparison. Default settings: the
+// diameter 10 over H - 40 pixels, the angle 0 (X' = -X, Y' = -Y as texts).
+TEST_F(TraceEngineTest, RunsEndingOnTheCentreLineAreClosedOnOddAndEvenSides)
+{
+    struct Case {
+        int side;
+        std::vector<std::pair<int, int>> pixels;
+        std::vector<const char *> lines;
+    };
+    const Case cases[] = {
+        // Down the column x = 100 to the centre row 125 (Y 0): the run's end
+        // is the closing line. s = 10 / 211; X = -25 s, Y from -2 s to 0.
+        {251, {{100, 123}, {100, 124}, {100, 125}},
+         {"(3rinkaku-1)", "G00 X1.185 Y0.095", "G01 Z-0.25 F200", "G01 X1.185 Y0.095", "G01 X1.185 Y0.0",
+          "G00 Z1.0 F1000"}},
+        // s = 10 / 210; X = -24.5 s, Y from -2.5 s to -0.5 s.
+        {250, {{100, 122}, {100, 123}, {100, 124}},
+         {"(3rinkaku-1)", "G00 X1.167 Y0.119", "G01 Z-0.25 F200", "G01 X1.167 Y0.119", "G01 X1.167 Y0.024",
+          "G00 Z1.0 F1000"}},
+        // Right from the centre column to x = 127 and back by a jump onto S
+        // (X 0): the closing line at S; then a lone pixel (150, 150) after
+        // the pass's first step gets its cut line at S.
+        {251, {{125, 100}, {126, 100}, {127, 100}, {150, 150}},
+         {"(3rinkaku-1)", "G00 X0.0 Y1.185", "G01 Z-0.25 F200", "G01 X0.0 Y1.185", "G01 X-0.095 Y1.185",
+          "G01 X0.0 Y1.185", "G00 Z1.0 F1000", "(3rinkaku-1)", "G00 X-1.185 Y-1.185", "G01 Z-0.25 F200",
+          "G01 X-1.185 Y-1.185", "G00 Z1.0 F1000"}},
+        // X from -0.5 s to 1.5 s; the lone pixel at X = Y = 25.5 s.
+        {250, {{124, 100}, {125, 100}, {126, 100}, {150, 150}},
+         {"(3rinkaku-1)", "G00 X0.024 Y1.167", "G01 Z-0.25 F200", "G01 X0.024 Y1.167", "G01 X-0.071 Y1.167",
+          "G01 X0.024 Y1.167", "G00 Z1.0 F1000", "(3rinkaku-1)", "G00 X-1.214 Y-1.214", "G01 Z-0.25 F200",
+          "G01 X-1.214 Y-1.214", "G00 Z1.0 F1000"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "side " << c.side << " from (" << c.pixels.front().first << ", "
+                                        << c.pixels.front().second << ")");
+        side(c.side);
+        s.BmpAryHori.fill(0);
+        for (const auto &[x, y] : c.pixels)
+            carve(x, y);
+        QStringList expected;
+        for (const char *l : c.lines)
+            expected << QString::fromLatin1(l);
+        EXPECT_EQ(outline(), expected);
+    }
 }
 
 TEST_F(TraceEngineTest, TraceLeavesItsTileAndIsNotStartedTwice)

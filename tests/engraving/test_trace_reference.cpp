@@ -4,6 +4,7 @@
 #include "tests/engraving/CarveFixture.h"
 #include "engraving/NcGeometry.h"
 #include "engraving/TraceEngine.h"
+#include "tests/engraving/WrittenText.h"
 
 #include <random>
 
@@ -56,10 +57,12 @@ private:
     int R(int x, int y) const { return x < 0 || y < 0 || x >= W_ || y >= H_ ? 0 : R_[idx(x, y)]; }
     int T(int x, int y) const { return x < 0 || y < 0 || x >= W_ || y >= H_ ? 0 : T_[idx(x, y)]; }
 
+    // The turned texts: X' = cs X - sn Y, Y' = sn X + cs Y, in extended precision.
     QString texts(double X, double Y) const
     {
-        const MachinePoint p = turn(g_, X, Y);
-        return QStringLiteral("X") + coordinateText(p.X) + QStringLiteral(" Y") + coordinateText(p.Y);
+        const long double x = X, y = Y;
+        return QStringLiteral("X") + writtenText(static_cast<double>(g_.cs * x - g_.sn * y)) + QStringLiteral(" Y") +
+               writtenText(static_cast<double>(g_.sn * x + g_.cs * y));
     }
 
     // The step tests; each returns the direction code or "" and moves (x, y).
@@ -151,6 +154,7 @@ private:
                 break;
             R_[idx(x, y)] = 0;
             const double u = d.startsWith(QLatin1Char('X')) ? unturnedX(g_, x) : unturnedY(g_, y);
+            runPending_ = true;
             if (d == last) {
                 pending_ = u;
                 continue;
@@ -159,7 +163,7 @@ private:
             pending_ = u;
             last = d;
         }
-        if (pending_ != 0) {
+        if (runPending_) {
             newRun(last);
             last.clear();
         }
@@ -180,6 +184,7 @@ private:
     std::vector<std::uint8_t> R_, T_;
     NcMemos *memos_ = nullptr;
     double pending_ = 0, cx_ = 0, cy_ = 0;
+    bool runPending_ = false; // from the pass's first step on
     QString written_;
 };
 

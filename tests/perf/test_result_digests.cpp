@@ -10,6 +10,7 @@
 #include "raster/Normalisers.h"
 #include "raster/Preview.h"
 #include "raster/SealSizes.h"
+#include "tests/engraving/WrittenText.h"
 #include "tests/support/RecordingPlatform.h"
 #include "tests/support/SealDesigns.h"
 
@@ -489,6 +490,6 @@ TEST(ResultDigests, CoordinateTextRoundsTheExactProduct)
         values.push_back(-half);
     }
     for (const double v : values)
-        ASSERT_EQ(engraving::coordinateText(v), byRule(v)) << QString::number(v, 'g', 17).toStdString();
-    EXPECT_THROW(engraving::coordinateText(4503599627370.4961), VelistoError); // x 1000 reaches 2^52
+        ASSERT_EQ(engraving::test::writtenText(v), byRule(v)) << QString::number(v, 'g', 17).toStdString();
+    EXPECT_THROW(engraving::test::writtenText(4503599627370.4961), VelistoError); // x 1000 reaches 2^52
 }
