@@ -9,6 +9,9 @@
 #include "shop/DesignText.h"
 
 #include <QDeadlineTimer>
+#include <QTemporaryDir>
+#include <QFile>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QImage>
@@ -23,6 +26,25 @@
 #include <cstdint>
 
 namespace velisto::test {
+
+// Writes a file for a test; the test fails when it cannot.
+inline void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// A shop data folder "data" under root as the store leaves it: its orders
+// folder and the index given. Returns the folder's path.
+inline QString seedDataFolder(const QTemporaryDir &root, const QByteArray &index)
+{
+    const QString dataDir = root.filePath(QStringLiteral("data"));
+    EXPECT_TRUE(QDir().mkpath(dataDir + QStringLiteral("/orders")));
+    writeFile(dataDir + QStringLiteral("/orders.tsv"), index);
+    return dataDir;
+}
+
 
 struct PictureVerdict {
     int greenPixels = 0;

@@ -60,13 +60,7 @@ qsizetype countLogLines(const velisto::test::LocalShop &shop, const QByteArray &
 }
 
 using velisto::test::postSquareOrder;
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
+using velisto::test::writeFile;
 
 QByteArray indexLine(const QByteArray &number)
 {
@@ -117,9 +111,9 @@ TEST(ShopOperation, OrderNumbersNeverWrapNorRepeat)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir root;
-        const QString dataDir = root.filePath(QStringLiteral("data"));
-        ASSERT_TRUE(QDir().mkpath(dataDir + QStringLiteral("/orders")));
-        writeFile(dataDir + QStringLiteral("/orders.tsv"), c.index);
+        const QString dataDir = velisto::test::seedDataFolder(root, c.index);
+        if (HasFailure())
+            return;
         if (!c.picture.isEmpty())
             writeFile(dataDir + QStringLiteral("/orders/") + QString::fromLatin1(c.picture), "x");
         const QStringList picturesBefore = QDir(dataDir + QStringLiteral("/orders")).entryList(QDir::Files);

@@ -23,19 +23,14 @@ using namespace velisto::net;
 
 namespace {
 
+using velisto::test::writeFile;
+
 const QString kCart = QStringLiteral("0123456789abcdef0123456789abcdef");
 
 QByteArray readAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 QStringList pictures(const QString &dataDir)
@@ -207,9 +202,9 @@ TEST(ShopOrdersOnDisk, HalfLastLineIsSetAsideAndNumberedPast)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir root;
-        const QString dataDir = root.filePath(QStringLiteral("data"));
-        ASSERT_TRUE(QDir().mkpath(dataDir + QStringLiteral("/orders")));
-        writeFile(dataDir + QStringLiteral("/orders.tsv"), c.index);
+        const QString dataDir = velisto::test::seedDataFolder(root, c.index);
+        if (HasFailure())
+            return;
         for (int n : c.pictures)
             ASSERT_TRUE(velisto::test::composedSquare().save(dataDir + QStringLiteral("/orders/%1.png").arg(n)));
 
