@@ -253,13 +253,20 @@ void EngraverSession::connectOpen()
             return;
         if (!opened || !opened->isOpen())
             throw LinkError(QStringLiteral("%1 に接続できません。").arg(ADevice->name));
+        ByteLink &link = *opened;
         useLink(std::move(opened));
-        Memo1 << QStringLiteral("SocketConnect : ") + QString::number(platform().tickMs() - connectTick_);
-        connectTick_ = platform().tickMs();
+        // A serial device carries bytes at once; a Bluetooth socket once it
+        // has connected (a connect that fails drops the link instead).
+        whenConnected(link, [this] { connected(); });
     } catch (const std::exception &e) {
         failConnect(errorText(e));
-        return;
     }
+}
+
+void EngraverSession::connected()
+{
+    Memo1 << QStringLiteral("SocketConnect : ") + QString::number(platform().tickMs() - connectTick_);
+    connectTick_ = platform().tickMs();
     // A machine that was just opened may be booting, or may report a fresh
     // memory and its settings: all of it is read before "$$" goes out.
     Label4 = kConnectListenText;

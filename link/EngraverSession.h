@@ -207,6 +207,7 @@ private:
     void startCalibration(bool forConnect);
     void tick();
     void connectOpen();
+    void connected();
     void askSettings();
     void settingsAnswered(const Reply &r);
     void failConnect(const QString &message);
