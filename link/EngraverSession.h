@@ -2,10 +2,10 @@
 // The engraver window's logic without widgets, as the window's handlers
 // name it. It puts together the parts: the channel to the machine
 // (MachineChannel), the machine as the link knows it (MachineState), the
-// running job (EngraverJob), the preview with its estimate
-// (EngravingPreview) and the origin file (OriginFile); here are the connect
-// sequence, the machine commands and what the session does with each thing
-// the machine says.
+// connect's exchange (ConnectSequence), the running job (EngraverJob), the
+// preview with its estimate (EngravingPreview) and the origin file
+// (OriginFile); here are the machine commands, the resets and what the
+// session does with each thing the machine says.
 //
 // Everything runs on the thread's event loop, driven by the link's own
 // events and timers. One line is in flight at a time; the next goes out only
