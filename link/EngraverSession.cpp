@@ -650,10 +650,8 @@ void EngraverSession::Button8Click()
     if (step_ == Step::Reset || step_ == Step::ResetMessage) {
         // The machine's reset is being read: it is read to its end, and
         // nothing is sent after it.
-        if (afterReset_ == AfterReset::Home) {
-            afterReset_ = AfterReset::Report;
-            resetByStop_ = true;
-        }
+        if (afterReset_ == AfterReset::Home)
+            afterReset_ = AfterReset::Stop;
         return;
     }
     if (!channel_.hasLink())
@@ -670,16 +668,15 @@ void EngraverSession::Button8Click()
     const QString reason = job_.running && job_.kind == JobKind::Lift
                                ? job_.liftReason + QStringLiteral("\n刃を上げて主軸を止める途中で「停止」が押されました。")
                                : QString();
-    beginReset(AfterReset::Report, reason, true);
+    beginReset(AfterReset::Stop, reason);
 }
 
 // ---- Resets: counted done only when the start-up line has come.
 
-void EngraverSession::beginReset(AfterReset after, const QString &message, bool stopped)
+void EngraverSession::beginReset(AfterReset after, const QString &message)
 {
     afterReset_ = after;
     resetMessage_ = message;
-    resetByStop_ = stopped;
     if (machine_.waitsForResetMessage) {
         // A hard or soft limit: the machine drops a reset that comes before
         // it says it takes one.
@@ -728,7 +725,7 @@ void EngraverSession::resetDone()
     const QString next = machine_.locked ? QStringLiteral("停止しました。彫刻機は動作中に止められたため位置が"
                                                           "保証されません。次は「機械原点」を押してください。")
                                          : QString();
-    if (!resetByStop_) {
+    if (afterReset_ == AfterReset::Report) {
         endJob(resetMessage_);
         return;
     }

@@ -174,8 +174,9 @@ private:
         ResetMessage, // a reset waits for "[MSG:Reset to continue]"
         Reset,        // the reset sent, its start-up line awaited
     };
-    // What follows a reset's start-up line.
-    enum class AfterReset { Report, Home };
+    // What follows a reset's start-up line: the message that ended the job,
+    // the end of a stop (a note unless it cut a lift short), or homing.
+    enum class AfterReset { Report, Stop, Home };
     struct Flight {
         QString text;
         int number = 0;
@@ -203,7 +204,7 @@ private:
     void abortConnect();
     void endConnect(const QString &message, bool asNotice);
 
-    void beginReset(AfterReset after, const QString &message, bool stopped = false);
+    void beginReset(AfterReset after, const QString &message);
     // The reset byte; then its start-up line is awaited.
     void sendReset();
     // The reset byte and the wait for its start-up line, in no step yet;
@@ -229,7 +230,6 @@ private:
     Step step_ = Step::Idle;
     AfterReset afterReset_ = AfterReset::Report;
     QString resetMessage_;        // what a reset that ends the job says
-    bool resetByStop_ = false;    // "停止" sent the reset
 
     QTimer tickTimer_;
     QElapsedTimer clock_;
