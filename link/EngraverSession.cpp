@@ -25,12 +25,6 @@ int integerField(const QString &text)
 
 QString line(const char *word) { return QString::fromLatin1(word); }
 
-QString errorText(const std::exception &e)
-{
-    const auto *v = dynamic_cast<const VelistoError *>(&e);
-    return v ? v->text() : QString::fromLocal8Bit(e.what());
-}
-
 // Milliseconds for seconds of machine time, whole and rounded up, within a
 // timer's range whatever the number.
 qint64 boundFor(double seconds, double factor, int floorMs)
@@ -56,19 +50,21 @@ const QString kNothingSent = QStringLiteral("何も送信していません。")
 EngraverSession::EngraverSession()
 {
     clock_.start();
-    settleTimer_.setSingleShot(true);
     tickTimer_.setInterval(0);
     tickTimer_.callOnTimeout([this] { tick(); });
-    settleTimer_.callOnTimeout([this] {
-        if (step_ != Step::Settle)
-            return;
-        step_ = Step::Idle;
-        try {
-            startJob(JobKind::Home, LineText{line(machine::kHome)});
-        } catch (const std::exception &e) {
-            failConnect(errorText(e));
-        }
-    });
+    connect_.waits = [this] { return ConnectWaits{drainSilenceMs, settleMs, replyFloorMs}; };
+    connect_.status = [this](const QString &text) {
+        Label4 = text;
+        hooks.changed();
+    };
+    connect_.log = [this](const QString &text) { Memo1 << text; };
+    connect_.reset = [this] {
+        if (resetMachine())
+            hooks.changed();
+    };
+    connect_.home = [this] { startJob(JobKind::Home, LineText{line(machine::kHome)}); };
+    connect_.failed = [this](const QString &message) { failConnect(message); };
+    connect_.dropped = [this](const LinkError &e) { linkDropped(e); };
     channel_.onReply = [this](const Reply &r, bool answers) {
         // Nothing may cross the event loop: what runs ends, with the text.
         try {
@@ -76,24 +72,20 @@ EngraverSession::EngraverSession()
         } catch (const LinkError &e) {
             linkDropped(e);
         } catch (const std::exception &e) {
-            if (connect_ && !job_.running)
+            if (connect_.running() && !job_.running)
                 failConnect(errorText(e));
             else
                 endJob(errorText(e));
         }
     };
     channel_.onSilent = [this] { silent(); };
-    channel_.onQuiet = [this] {
-        if (step_ == Step::Listen)
-            askSettings();
-    };
+    channel_.onQuiet = [this] { connect_.quiet(); };
     channel_.onDropped = [this](const LinkError &e) { linkDropped(e); };
 }
 
 EngraverSession::~EngraverSession()
 {
     tickTimer_.stop();
-    settleTimer_.stop();
 }
 
 void EngraverSession::useLink(std::unique_ptr<ByteLink> link)
@@ -125,7 +117,7 @@ bool EngraverSession::refusedWhileBusy()
 {
     if (!busy())
         return false;
-    refuse(connect_ ? kConnectingText : kBusyText);
+    refuse(connect_.running() ? kConnectingText : kBusyText);
     return true;
 }
 
@@ -139,7 +131,7 @@ bool EngraverSession::FormCloseQuery()
 {
     if (!busy())
         return true;
-    refuse(connect_ ? kConnectingText : kBusyText);
+    refuse(connect_.running() ? kConnectingText : kBusyText);
     return false;
 }
 
@@ -201,7 +193,7 @@ void EngraverSession::Button3Click(bool reportMissingAdapter)
 void EngraverSession::logLink(const QString &text)
 {
     Memo1 << QStringLiteral("CR -> ") + text;
-    Memo1 << QStringLiteral("Command : ") + QString::number(platform().tickMs() - connectTick_);
+    Memo1 << QStringLiteral("Command : ") + QString::number(connect_.sinceMark());
 }
 
 void EngraverSession::logReply(const QString &text)
@@ -229,74 +221,30 @@ void EngraverSession::Button12Click()
         return;
     notice.clear();
     Button4Text = kMountCaption;
-    connect_ = true;
-    connectReset_ = false;
+    connect_.begin();
     Label4 = kConnectCalibrationText;
     hooks.changed();
-    startCalibration(true);
+    startCalibration();
 }
 
 void EngraverSession::connectOpen()
 {
-    connectTick_ = platform().tickMs();
+    connect_.mark();
     try {
-        if (!APairedDevices || APairedDevices->isEmpty() || ComboBox1Index < 0)
-            throw VelistoError(QStringLiteral(
-                "接続する彫刻機が選ばれていません。「デバイス検出」で彫刻機を探し、一覧から選んでください。"));
-        if (ComboBox1Index >= APairedDevices->size())
-            throw VelistoError(QStringLiteral("一覧に %1 番の彫刻機はありません。").arg(ComboBox1Index));
-        ADevice = APairedDevices->at(ComboBox1Index);
+        ADevice = chooseDevice(APairedDevices, ComboBox1Index);
         // A link opened before is closed, not left behind.
         closeLink();
         std::unique_ptr<ByteLink> opened = hooks.openLink(*ADevice);
-        if (!connect_) // stopped while the link was being opened
+        if (!connect_.running()) // stopped while the link was being opened
             return;
         if (!opened || !opened->isOpen())
             throw LinkError(QStringLiteral("%1 に接続できません。").arg(ADevice->name));
+        ByteLink &link = *opened;
         useLink(std::move(opened));
-        Memo1 << QStringLiteral("SocketConnect : ") + QString::number(platform().tickMs() - connectTick_);
-        connectTick_ = platform().tickMs();
+        connect_.opened(link);
     } catch (const std::exception &e) {
         failConnect(errorText(e));
-        return;
     }
-    // A machine that was just opened may be booting, or may report a fresh
-    // memory and its settings: all of it is read before "$$" goes out.
-    Label4 = kConnectListenText;
-    hooks.changed();
-    step_ = Step::Listen;
-    channel_.listen(drainSilenceMs, replyFloorMs);
-}
-
-void EngraverSession::askSettings()
-{
-    rates_ = MachineRates();
-    Label4 = kConnectSettingsText;
-    hooks.changed();
-    try {
-        channel_.sendLine(line(machine::kSettings), replyFloorMs, -1);
-    } catch (const LinkError &e) {
-        linkDropped(e);
-        return;
-    }
-    step_ = Step::Settings;
-}
-
-void EngraverSession::settingsAnswered(const Reply &r)
-{
-    if (r.kind() == ReplyKind::Ok) {
-        step_ = Step::Settle;
-        settleTimer_.start(settleMs);
-        return;
-    }
-    if (r.text == QLatin1String("error:7")) {
-        // The machine has just put its settings back to their defaults
-        // (and says so in place of the answer): they are asked again.
-        askSettings();
-        return;
-    }
-    failConnect(QStringLiteral("彫刻機が「$$」に \"%1\" を返したため、接続できませんでした。%2")
-                    .arg(r.text, replyMeaning(r.text, line(machine::kSettings))));
 }
 
 void EngraverSession::failConnect(const QString &message) { endConnect(message, false); }
@@ -316,9 +264,8 @@ void EngraverSession::abortConnect()
 void EngraverSession::endConnect(const QString &message, bool asNotice)
 {
     tickTimer_.stop();
-    settleTimer_.stop();
     step_ = Step::Idle;
-    connect_ = false;
+    connect_.end();
     job_.end();
     closeLink();
     soshin_gyobango = QStringLiteral("0");
@@ -332,9 +279,8 @@ void EngraverSession::endConnect(const QString &message, bool asNotice)
 
 // ---- The wait calibration and the pause between lines.
 
-void EngraverSession::startCalibration(bool forConnect)
+void EngraverSession::startCalibration()
 {
-    calibrationForConnect_ = forConnect;
     passesCounted_ = 0;
     calibrationEnd_ = clock_.elapsed() + calibrationMs;
     step_ = Step::Calibrate;
@@ -345,7 +291,7 @@ void EngraverSession::Button7Click()
 {
     if (refusedWhileBusy())
         return;
-    startCalibration(false);
+    startCalibration();
 }
 
 QString EngraverSession::waitPasses(long long n, const QString &waitText)
@@ -366,7 +312,7 @@ void EngraverSession::tick()
         try {
             soshin_wait0 = waitPasses(passesCounted_, soshin_wait);
         } catch (const VelistoError &e) {
-            if (calibrationForConnect_) {
+            if (connect_.phase() == ConnectPhase::Calibrate) {
                 failConnect(e.text());
                 return;
             }
@@ -374,7 +320,7 @@ void EngraverSession::tick()
             platform().showMessage(e.text());
             return;
         }
-        if (calibrationForConnect_)
+        if (connect_.phase() == ConnectPhase::Calibrate)
             connectOpen();
         else
             showState();
@@ -425,7 +371,7 @@ void EngraverSession::startJob(JobKind kind, const LineText &lines)
     }
     job_.start(kind, passes, CheckBox1, estimate);
     notice.clear();
-    if (!Label4.isEmpty() && !connect_)
+    if (!Label4.isEmpty() && !connect_.running())
         Label4.clear();
     sendNext();
 }
@@ -458,7 +404,7 @@ void EngraverSession::sendNext()
     flight_.number = l.number;
     flight_.effect = l.step.effect;
     flight_.seconds = l.step.effect.moves ? machineSeconds(l.step.reading.previous, l.step.reading.current,
-                                                           l.step.rapid, rates_)
+                                                           l.step.rapid, connect_.rates())
                                           : 0;
     if (flight_.effect.homing)
         Label4 = kHomingText;
@@ -516,7 +462,7 @@ void EngraverSession::lineRefused(const Reply &r)
     // Homing turned off: the mount sets the origin where the tool stands,
     // and the connect ends connected.
     if (flight_.effect.homing && r.text == QLatin1String("error:5")
-        && (job_.kind == JobKind::Mount || (job_.kind == JobKind::Home && connect_))) {
+        && (job_.kind == JobKind::Mount || (job_.kind == JobKind::Home && connect_.running()))) {
         notice = QStringLiteral("彫刻機の原点復帰（ホーミング）は設定で無効です（$22=0）。"
                                 "作業原点は工具のいまの位置から決まります。");
         job_.answered();
@@ -548,7 +494,7 @@ void EngraverSession::stopJob(const QString &message)
 void EngraverSession::finishJob()
 {
     const JobKind kind = job_.kind;
-    const bool fromConnect = connect_;
+    const bool fromConnect = connect_.running();
     const int lines = int(soshin_naiyo.size());
     if (kind == JobKind::Lift) {
         endJob(job_.liftReason + QStringLiteral("\n刃を上げ（%1）、主軸を止めました（%2）。")
@@ -585,11 +531,10 @@ void EngraverSession::endJob(const QString &message, bool asNotice)
     else if (running)
         Label4.clear();
     tickTimer_.stop();
-    settleTimer_.stop();
     channel_.forget();
     step_ = Step::Idle;
     job_.end();
-    connect_ = false;
+    connect_.end();
     soshin_gyobango = QStringLiteral("0");
     if (asNotice)
         notice = message;
@@ -698,17 +643,15 @@ void EngraverSession::Button8Click()
 {
     soshin_naiyo.clear();
     soshin_naiyoIndex = -1;
-    if (connect_) {
+    if (connect_.running()) {
         abortConnect();
         return;
     }
     if (step_ == Step::Reset || step_ == Step::ResetMessage) {
         // The machine's reset is being read: it is read to its end, and
         // nothing is sent after it.
-        if (afterReset_ == AfterReset::Home) {
-            afterReset_ = AfterReset::Report;
-            resetByStop_ = true;
-        }
+        if (afterReset_ == AfterReset::Home)
+            afterReset_ = AfterReset::Stop;
         return;
     }
     if (!channel_.hasLink())
@@ -725,16 +668,15 @@ void EngraverSession::Button8Click()
     const QString reason = job_.running && job_.kind == JobKind::Lift
                                ? job_.liftReason + QStringLiteral("\n刃を上げて主軸を止める途中で「停止」が押されました。")
                                : QString();
-    beginReset(AfterReset::Report, reason, true);
+    beginReset(AfterReset::Stop, reason);
 }
 
 // ---- Resets: counted done only when the start-up line has come.
 
-void EngraverSession::beginReset(AfterReset after, const QString &message, bool stopped)
+void EngraverSession::beginReset(AfterReset after, const QString &message)
 {
     afterReset_ = after;
     resetMessage_ = message;
-    resetByStop_ = stopped;
     if (machine_.waitsForResetMessage) {
         // A hard or soft limit: the machine drops a reset that comes before
         // it says it takes one.
@@ -746,18 +688,25 @@ void EngraverSession::beginReset(AfterReset after, const QString &message, bool 
     sendReset();
 }
 
-void EngraverSession::sendReset(Step awaiting)
+bool EngraverSession::resetMachine()
 {
     try {
         channel_.sendByte(machine::kStopByte);
     } catch (const LinkError &e) {
         linkDropped(e);
-        return;
+        return false;
     }
     machine_.resetSent();
     planned_.clear();
-    step_ = awaiting;
     channel_.await(replyFloorMs);
+    return true;
+}
+
+void EngraverSession::sendReset()
+{
+    if (!resetMachine())
+        return;
+    step_ = Step::Reset;
     hooks.changed();
 }
 
@@ -776,7 +725,7 @@ void EngraverSession::resetDone()
     const QString next = machine_.locked ? QStringLiteral("停止しました。彫刻機は動作中に止められたため位置が"
                                                           "保証されません。次は「機械原点」を押してください。")
                                          : QString();
-    if (!resetByStop_) {
+    if (afterReset_ == AfterReset::Report) {
         endJob(resetMessage_);
         return;
     }
@@ -793,8 +742,7 @@ void EngraverSession::resetDone()
 void EngraverSession::onReply(const Reply &r, bool answers)
 {
     machine_.heard(r);
-    const bool connectReading = step_ == Step::Listen || step_ == Step::Settings || step_ == Step::ConnectReset;
-    if (connectReading)
+    if (connect_.reading())
         logLink(r.text);
     else
         logReply(r.text);
@@ -815,14 +763,8 @@ void EngraverSession::onReply(const Reply &r, bool answers)
         sendReset();
         return;
     }
-    if (step_ == Step::Settings) {
-        if (answers) {
-            settingsAnswered(r);
-        } else if (rates_.read(r.text) == MachineRates::Read::KeptDefault) {
-            Memo1 << QStringLiteral("%1 は動きの時間を決められない値のため、既定値を使います").arg(r.text);
-        }
+    if (connect_.heard(r, answers))
         return;
-    }
     if (step_ == Step::Line && answers) {
         if (r.kind() == ReplyKind::Ok)
             lineAnswered(r);
@@ -839,6 +781,8 @@ QString EngraverSession::lineText(const QString &reply) const
 
 void EngraverSession::alarmed(const Reply &r)
 {
+    if (connect_.running() && !job_.running)
+        return; // one the connect reads: the state knows
     switch (step_) {
     case Step::Line:
         Memo2 << flight_.text;
@@ -863,20 +807,14 @@ void EngraverSession::alarmed(const Reply &r)
 
 void EngraverSession::machineReset(const Reply &r)
 {
-    switch (step_) {
-    case Step::Listen:
-    case Step::Settings:
-    case Step::ConnectReset:
-        // Booted or reset during the connect: "$$" is asked (again).
-        channel_.forget();
-        askSettings();
+    if (connect_.restarted())
         return;
+    switch (step_) {
     case Step::Reset:
     case Step::ResetMessage:
         resetDone();
         return;
     case Step::Calibrate:
-    case Step::Settle:
         return;
     default:
         break;
@@ -887,7 +825,7 @@ void EngraverSession::machineReset(const Reply &r)
             + QStringLiteral("送信を止めました（%1 行目: %2）。").arg(QString::number(flight_.number), flight_.text)
             + (machine_.locked ? QStringLiteral("「機械原点」を押してから、") : QString())
             + QStringLiteral("「印材取り付け」からやり直してください。");
-        if (connect_)
+        if (connect_.running())
             failConnect(message);
         else
             endJob(message);
@@ -926,25 +864,9 @@ void EngraverSession::statusHeard(const Reply &r)
 
 void EngraverSession::silent()
 {
+    if (connect_.silent())
+        return;
     switch (step_) {
-    case Step::Listen:
-        askSettings();
-        return;
-    case Step::Settings:
-        if (!connectReset_) {
-            // A machine locked by an alarm says nothing to "$$": it is reset
-            // once, read to its start-up line, and asked again.
-            connectReset_ = true;
-            Memo1 << QStringLiteral("「$$」に応答がないため、彫刻機をリセットします");
-            sendReset(Step::ConnectReset);
-            return;
-        }
-        [[fallthrough]];
-    case Step::ConnectReset:
-        failConnect(QStringLiteral("彫刻機が「$$」に %1 秒応答しませんでした。リセットしても応答がないため、接続できませんでした。"
-                                   "彫刻機の電源と選んだ機器を確かめてください。")
-                        .arg(QString::number(replyFloorMs / 1000.0)));
-        return;
     case Step::Line: {
         const Flight f = flight_;
         Memo2 << f.text;
@@ -982,11 +904,10 @@ void EngraverSession::linkDropped(const LinkError &e)
 {
     const bool inFlight = step_ == Step::Line;
     const Flight f = flight_;
-    const bool wasConnecting = connect_ && !job_.running;
+    const bool wasConnecting = connect_.running() && !job_.running;
     if (!e.detail().isEmpty())
         Memo1 << QStringLiteral("LinkError : ") + e.detail();
     tickTimer_.stop();
-    settleTimer_.stop();
     closeLink();
     QString message = e.text();
     if (inFlight) {
@@ -997,7 +918,7 @@ void EngraverSession::linkDropped(const LinkError &e)
                        .arg(QString::number(job_.index + 1), soshin_naiyo.at(job_.index));
     }
     step_ = Step::Idle;
-    if (wasConnecting || connect_) {
+    if (wasConnecting || connect_.running()) {
         failConnect(message);
         return;
     }

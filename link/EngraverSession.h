@@ -2,10 +2,10 @@
 // The engraver window's logic without widgets, as the window's handlers
 // name it. It puts together the parts: the channel to the machine
 // (MachineChannel), the machine as the link knows it (MachineState), the
-// running job (EngraverJob), the preview with its estimate
-// (EngravingPreview) and the origin file (OriginFile); here are the connect
-// sequence, the machine commands and what the session does with each thing
-// the machine says.
+// connect's exchange (ConnectSequence), the running job (EngraverJob), the
+// preview with its estimate (EngravingPreview) and the origin file
+// (OriginFile); here are the machine commands, the resets and what the
+// session does with each thing the machine says.
 //
 // Everything runs on the thread's event loop, driven by the link's own
 // events and timers. One line is in flight at a time; the next goes out only
@@ -13,6 +13,7 @@
 // its own, so nothing the user opens meanwhile (a message box, a file
 // dialog) holds a job.
 #include "link/ByteLink.h"
+#include "link/ConnectSequence.h"
 #include "link/EngraverDevices.h"
 #include "link/EngraverJob.h"
 #include "link/EngravingPreview.h"
@@ -37,11 +38,6 @@ inline const QString kMountCaption = QStringLiteral("印材取り付け");
 inline const QString kBladeUpCaption = QStringLiteral("刃UP");
 // The status line while the machine homes.
 inline const QString kHomingText = QStringLiteral("機械原点へ移動中です…");
-// The status line at the connect's steps and at its end.
-inline const QString kConnectCalibrationText = QStringLiteral("彫刻機に接続しています…");
-inline const QString kConnectListenText = QStringLiteral("彫刻機の起動を待っています…");
-inline const QString kConnectSettingsText = QStringLiteral("彫刻機の設定を読んでいます…");
-inline const QString kConnectedText = QStringLiteral("彫刻機に接続しました。");
 
 struct SessionHooks {
     // The engraving program: the lines of the editor's Nccode.
@@ -116,8 +112,8 @@ public:
     int homingLimitMs = 120000;
 
     bool streaming() const { return job_.running; }
-    bool connecting() const { return connect_; }
-    bool busy() const { return step_ != Step::Idle || job_.running || connect_; }
+    bool connecting() const { return connect_.running(); }
+    bool busy() const { return step_ != Step::Idle || job_.running || connect_.running(); }
     bool linkOpen() const { return channel_.isOpen(); }
     // A link object is held (open or not).
     bool hasLink() const { return channel_.hasLink(); }
@@ -128,7 +124,7 @@ public:
     bool homing() const { return machine_.homing; }
     const MachineState &machine() const { return machine_; }
     // The rates and accelerations "$$" reported.
-    const MachineRates &machineRates() const { return rates_; }
+    const MachineRates &machineRates() const { return connect_.rates(); }
     // The bound of the wait now running, in milliseconds.
     qint64 waitBoundMs() const { return channel_.boundMs(); }
     // Takes an open link as the connect does, without the connect's
@@ -173,17 +169,14 @@ private:
     enum class Step {
         Idle,
         Calibrate,    // counting event-loop passes
-        Listen,       // the connect: reading what the machine says when opened
-        Settings,     // the connect: "$$" in flight
-        ConnectReset, // the connect: "$$" got nothing; the reset sent, its start-up line awaited
-        Settle,       // the connect: the pause before homing
         Line,         // a job's line in flight
         Pause,        // between a job's lines
         ResetMessage, // a reset waits for "[MSG:Reset to continue]"
         Reset,        // the reset sent, its start-up line awaited
     };
-    // What follows a reset's start-up line.
-    enum class AfterReset { Report, Home };
+    // What follows a reset's start-up line: the message that ended the job,
+    // the end of a stop (a note unless it cut a lift short), or homing.
+    enum class AfterReset { Report, Stop, Home };
     struct Flight {
         QString text;
         int number = 0;
@@ -204,18 +197,19 @@ private:
     void endJob(const QString &message, bool asNotice = false);
     QString lineText(const QString &reply) const;
 
-    void startCalibration(bool forConnect);
+    void startCalibration();
     void tick();
     void connectOpen();
-    void askSettings();
-    void settingsAnswered(const Reply &r);
     void failConnect(const QString &message);
     void abortConnect();
     void endConnect(const QString &message, bool asNotice);
 
-    void beginReset(AfterReset after, const QString &message, bool stopped = false);
-    // The reset byte; then its start-up line is awaited in the step.
-    void sendReset(Step awaiting = Step::Reset);
+    void beginReset(AfterReset after, const QString &message);
+    // The reset byte; then its start-up line is awaited.
+    void sendReset();
+    // The reset byte and the wait for its start-up line, in no step yet;
+    // false when the link dropped.
+    bool resetMachine();
     void resetDone();
 
     void onReply(const Reply &r, bool answers);
@@ -231,19 +225,14 @@ private:
 
     MachineChannel channel_;
     MachineState machine_;
-    MachineRates rates_;
+    ConnectSequence connect_{channel_};
     PlannedMoves planned_;
     Step step_ = Step::Idle;
-    bool connect_ = false;        // a connect runs (through its homing)
-    bool connectReset_ = false;   // the connect has reset the machine once
-    bool calibrationForConnect_ = false;
     AfterReset afterReset_ = AfterReset::Report;
     QString resetMessage_;        // what a reset that ends the job says
-    bool resetByStop_ = false;    // "停止" sent the reset
 
-    QTimer tickTimer_, settleTimer_;
+    QTimer tickTimer_;
     QElapsedTimer clock_;
-    std::int64_t connectTick_ = 0;
     long long passesCounted_ = 0;
     qint64 calibrationEnd_ = 0;
     int passesLeft_ = 0;
