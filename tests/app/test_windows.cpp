@@ -170,21 +170,6 @@ TEST_F(Windows, TheHiddenOrderEntryPlacesTheOrder)
     EXPECT_TRUE(page.readAll().contains("upload/strtoimg2.php"));
 }
 
-namespace {
-// The body of the shop's answer to a GET, read by a plain client.
-QByteArray shopAnswer(const QString &url)
-{
-    QNetworkAccessManager manager;
-    QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(url)));
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    const QByteArray body = reply->readAll();
-    delete reply;
-    return body;
-}
-} // namespace
-
 // Names the shop will not draw: the message box says "Image not found", the
 // failed exchange and the shop's own reason, and the design stays.
 TEST_F(Windows, ANameTheShopRefusesIsToldWithItsReason)
@@ -192,24 +177,15 @@ TEST_F(Windows, ANameTheShopRefusesIsToldWithItsReason)
     test::LocalShop shop;
     ASSERT_TRUE(shop.start()) << shop.log.toStdString();
     qputenv("VELISTO_SHOP_HOST", shop.host.toUtf8());
-    struct Case {
-        const char *name;
-        const char *encoded; // by hand: the UTF-8 bytes of the name
-    };
-    const Case cases[] = {
-        {"山田太郎次", "%E5%B1%B1%E7%94%B0%E5%A4%AA%E9%83%8E%E6%AC%A1"}, // five characters
-        {"Yamada", "Yamada"},                                              // Latin letters
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QByteArray reason = shopAnswer("http://" + shop.host + "/syotaiimage2.php?sei=" + c.encoded
-                                             + "&mei=&muki=tate&syotai=t&size=210")
-                                      .trimmed();
-        ASSERT_FALSE(reason.isEmpty());
+    // Both names are longer than the four characters a family name may have.
+    const char *const reason = "姓は4文字までです（空白を除く）。";
+    const char *const names[] = {"山田太郎次", "Yamada"}; // five characters; Latin letters
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
         const QImage before = Form2->core.design.bmp1.copy();
         platform.messages.clear();
         QTest::mouseClick(form_assist->ui->Button2, Qt::LeftButton); // "2a.文字を入力する"
-        Form_mojiire->ui->Edit1->setText(QString::fromUtf8(c.name));
+        Form_mojiire->ui->Edit1->setText(QString::fromUtf8(name));
         QTest::mouseClick(Form_mojiire->ui->Button1, Qt::LeftButton); // OK
         ASSERT_FALSE(platform.messages.isEmpty());
         EXPECT_EQ(platform.messages[0], "Image not found\n127.0.0.1 がエラーを返しました (HTTP 400)\n"
