@@ -1,14 +1,12 @@
 #include "link/EngraverSession.h"
 
-#include "link/MachineCodes.h"
+#include "link/EngraverMessages.h"
 #include "link/MachineProtocol.h"
 #include "platform/Platform.h"
 
 #include <QLocale>
 #include <QRegularExpression>
-#include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace velisto::link {
 
@@ -25,33 +23,10 @@ int integerField(const QString &text)
 
 QString line(const char *word) { return QString::fromLatin1(word); }
 
-// Milliseconds for seconds of machine time, whole and rounded up, within a
-// timer's range whatever the number.
-qint64 boundFor(double seconds, double factor, int floorMs)
-{
-    const double ms = std::ceil(factor * seconds * 1000.0);
-    if (!(ms >= floorMs)) // also NaN
-        return floorMs;
-    return qint64(std::min(ms, double(std::numeric_limits<int>::max())));
-}
-
-const QString kBusyText = QStringLiteral("彫刻機へ送信中です。送信が終わるか「停止」を押してから操作してください。");
-const QString kConnectingText = QStringLiteral("彫刻機に接続中です。接続が終わるか「停止」を押してから操作してください。");
-const QString kNoLinkText = QStringLiteral("彫刻機に接続していません。「通信開始」で接続してください。");
-const QString kLockedText =
-    QStringLiteral("彫刻機はアラームかリセットのあと止まっています。先に「機械原点」を押して原点復帰してください。");
-const QString kNoOriginText = QStringLiteral(
-    "作業原点がありません。彫刻機はリセットされると「印材取り付け」で決めた原点を忘れます。"
-    "「印材取り付け」で印材を取り付け直してから「彫刻」を押してください。何も送信していません。");
-const QString kNothingSent = QStringLiteral("何も送信していません。");
-
 } // namespace
 
 EngraverSession::EngraverSession()
 {
-    clock_.start();
-    tickTimer_.setInterval(0);
-    tickTimer_.callOnTimeout([this] { tick(); });
     connect_.waits = [this] { return ConnectWaits{drainSilenceMs, settleMs, replyFloorMs}; };
     connect_.status = [this](const QString &text) {
         Label4 = text;
@@ -59,12 +34,24 @@ EngraverSession::EngraverSession()
     };
     connect_.log = [this](const QString &text) { Memo1 << text; };
     connect_.reset = [this] {
-        if (resetMachine())
+        if (reset_.send())
             hooks.changed();
     };
     connect_.home = [this] { startJob(JobKind::Home, LineText{line(machine::kHome)}); };
     connect_.failed = [this](const QString &message) { failConnect(message); };
     connect_.dropped = [this](const LinkError &e) { linkDropped(e); };
+
+    reset_.boundMs = [this] { return replyFloorMs; };
+    reset_.changed = [this] { hooks.changed(); };
+    reset_.done = [this](AfterReset after, const QString &message) { resetDone(after, message); };
+    reset_.failed = [this](const QString &message) { endJob(message); };
+    reset_.dropped = [this](const LinkError &e) { linkDropped(e); };
+
+    streamer_.waits = [this] { return StreamWaits{replyFactor, replyFloorMs, lateMs, homingLimitMs}; };
+    streamer_.changed = [this] { hooks.changed(); };
+    streamer_.ended = [this](const QString &message, bool asNotice) { endJob(message, asNotice); };
+    streamer_.dropped = [this](const LinkError &e) { linkDropped(e); };
+
     channel_.onReply = [this](const Reply &r, bool answers) {
         // Nothing may cross the event loop: what runs ends, with the text.
         try {
@@ -83,10 +70,7 @@ EngraverSession::EngraverSession()
     channel_.onDropped = [this](const LinkError &e) { linkDropped(e); };
 }
 
-EngraverSession::~EngraverSession()
-{
-    tickTimer_.stop();
-}
+EngraverSession::~EngraverSession() = default;
 
 void EngraverSession::useLink(std::unique_ptr<ByteLink> link)
 {
@@ -94,11 +78,17 @@ void EngraverSession::useLink(std::unique_ptr<ByteLink> link)
     machine_.opened();
 }
 
+void EngraverSession::stopAll()
+{
+    calibration_.stop();
+    streamer_.halt();
+    reset_.end();
+}
+
 void EngraverSession::closeLink()
 {
     channel_.close();
     machine_.closed();
-    planned_.clear();
 }
 
 // ---- Refusals.
@@ -117,21 +107,21 @@ bool EngraverSession::refusedWhileBusy()
 {
     if (!busy())
         return false;
-    refuse(connect_.running() ? kConnectingText : kBusyText);
+    refuse(connect_.running() ? messages::kConnecting : messages::kBusy);
     return true;
 }
 
 void EngraverSession::refuseWhileLocked()
 {
     if (machine_.locked && linkOpen())
-        throw VelistoError(kLockedText);
+        throw VelistoError(messages::kLocked);
 }
 
 bool EngraverSession::FormCloseQuery()
 {
     if (!busy())
         return true;
-    refuse(connect_.running() ? kConnectingText : kBusyText);
+    refuse(connect_.running() ? messages::kConnecting : messages::kBusy);
     return false;
 }
 
@@ -224,7 +214,7 @@ void EngraverSession::Button12Click()
     connect_.begin();
     Label4 = kConnectCalibrationText;
     hooks.changed();
-    startCalibration();
+    calibration_.count(calibrationMs, [this](long long passes) { calibrated(passes, true); });
 }
 
 void EngraverSession::connectOpen()
@@ -257,14 +247,13 @@ void EngraverSession::abortConnect()
         } catch (const LinkError &) {
         }
     }
-    endConnect(QStringLiteral("接続を中止しました。"), true);
+    endConnect(messages::kConnectAborted, true);
 }
 
 // The connect ends without a link.
 void EngraverSession::endConnect(const QString &message, bool asNotice)
 {
-    tickTimer_.stop();
-    step_ = Step::Idle;
+    stopAll();
     connect_.end();
     job_.end();
     closeLink();
@@ -279,19 +268,11 @@ void EngraverSession::endConnect(const QString &message, bool asNotice)
 
 // ---- The wait calibration and the pause between lines.
 
-void EngraverSession::startCalibration()
-{
-    passesCounted_ = 0;
-    calibrationEnd_ = clock_.elapsed() + calibrationMs;
-    step_ = Step::Calibrate;
-    tickTimer_.start();
-}
-
 void EngraverSession::Button7Click()
 {
     if (refusedWhileBusy())
         return;
-    startCalibration();
+    calibration_.count(calibrationMs, [this](long long passes) { calibrated(passes, false); });
 }
 
 QString EngraverSession::waitPasses(long long n, const QString &waitText)
@@ -300,41 +281,23 @@ QString EngraverSession::waitPasses(long long n, const QString &waitText)
     return QString::number(std::llrint(double(product) / 2000.0));
 }
 
-void EngraverSession::tick()
+void EngraverSession::calibrated(long long passes, bool forConnect)
 {
-    if (step_ == Step::Calibrate) {
-        // Each tick is one pass of the event loop.
-        ++passesCounted_;
-        if (clock_.elapsed() < calibrationEnd_)
-            return;
-        tickTimer_.stop();
-        step_ = Step::Idle;
-        try {
-            soshin_wait0 = waitPasses(passesCounted_, soshin_wait);
-        } catch (const VelistoError &e) {
-            if (connect_.phase() == ConnectPhase::Calibrate) {
-                failConnect(e.text());
-                return;
-            }
-            showState();
-            platform().showMessage(e.text());
+    try {
+        soshin_wait0 = waitPasses(passes, soshin_wait);
+    } catch (const VelistoError &e) {
+        if (forConnect) {
+            failConnect(e.text());
             return;
         }
-        if (connect_.phase() == ConnectPhase::Calibrate)
-            connectOpen();
-        else
-            showState();
+        showState();
+        platform().showMessage(e.text());
         return;
     }
-    if (step_ == Step::Pause) {
-        if (--passesLeft_ > 0)
-            return;
-        tickTimer_.stop();
-        step_ = Step::Idle;
-        sendNext();
-        return;
-    }
-    tickTimer_.stop();
+    if (forConnect)
+        connectOpen();
+    else
+        showState();
 }
 
 // ---- Jobs.
@@ -343,7 +306,7 @@ int EngraverSession::jobPasses()
 {
     const int passes = integerField(soshin_wait0);
     if (!linkOpen())
-        throw VelistoError(kNoLinkText);
+        throw VelistoError(messages::kNoLink);
     return passes;
 }
 
@@ -356,183 +319,28 @@ void EngraverSession::startJob(JobKind kind, const LineText &lines)
     // The program's coordinates are the work origin's: after a reset the
     // machine has forgotten it.
     if (kind == JobKind::Engrave && !machine_.originSet)
-        throw VelistoError(kNoOriginText);
+        throw VelistoError(messages::kNoOrigin);
     std::optional<double> estimate;
+    PreviewScale scale;
     if (kind == JobKind::Engrave) {
         estimate = preview_.estimateFor(lines);
-        jobScale_ = readPreviewScale(inzai_size, kakudo);
+        scale = readPreviewScale(inzai_size, kakudo);
     } else {
         QString angle = kakudo;
         try {
-            jobScale_ = readPreviewScale(inzai_size, angle);
+            scale = readPreviewScale(inzai_size, angle);
         } catch (const VelistoError &) {
-            jobScale_ = PreviewScale(); // a command draws nothing worth a refusal
+            // a command draws nothing worth a refusal
         }
     }
-    job_.start(kind, passes, CheckBox1, estimate);
-    notice.clear();
-    if (!Label4.isEmpty() && !connect_.running())
-        Label4.clear();
-    sendNext();
-}
-
-void EngraverSession::sendNext()
-{
-    // Nothing goes while a reset is read (a stop), or once the job ended.
-    if (!job_.running || step_ != Step::Idle)
-        return;
-    if (job_.atEnd()) {
-        finishJob();
-        return;
-    }
-    soshin_naiyoIndex = job_.index;
-    EngraverJob::Line l;
-    try {
-        l = job_.next();
-    } catch (const VelistoError &e) {
-        stopJob(QStringLiteral("%1（%2 行目: %3）").arg(e.text(), QString::number(job_.index + 1), job_.queue.at(job_.index)));
-        return;
-    }
-    preview_.follow(l.text, l.step.reading, jobScale_);
-    job_.sent(l);
-    const QString progress = job_.progressText();
-    if (!progress.isEmpty())
-        Label4 = progress;
-
-    flight_ = Flight();
-    flight_.text = l.text;
-    flight_.number = l.number;
-    flight_.effect = l.step.effect;
-    flight_.seconds = l.step.effect.moves ? machineSeconds(l.step.reading.previous, l.step.reading.current,
-                                                           l.step.rapid, connect_.rates())
-                                          : 0;
-    if (flight_.effect.homing)
-        Label4 = kHomingText;
-    hooks.changed();
-    if (!job_.running || step_ != Step::Idle) // stopped meanwhile
-        return;
-    if (job_.atEnd()) {
-        finishJob();
-        return;
-    }
-    // Homing is watched from its start; any other line once it is late.
-    const double expected = planned_.seconds() + flight_.seconds;
-    const qint64 bound = flight_.effect.homing ? homingLimitMs : boundFor(expected, replyFactor, replyFloorMs);
-    const qint64 askAfter = flight_.effect.homing ? channel_.pollMs : std::max<qint64>(lateMs, boundFor(expected, 1, 0));
-    try {
-        channel_.sendLine(l.text, bound, askAfter);
-    } catch (const LinkError &e) {
-        step_ = Step::Line;
-        linkDropped(e);
-        return;
-    }
-    machine_.sent(flight_.effect);
-    step_ = Step::Line;
-}
-
-void EngraverSession::lineAnswered(const Reply &r)
-{
-    step_ = Step::Idle;
-    machine_.answered(flight_.effect, r);
-    Memo2 << flight_.text;
-    if (flight_.effect.settles)
-        planned_.clear(); // the machine answered after all motion ended
-    planned_.accept(flight_.seconds);
-    if (flight_.effect.homing && Label4 == kHomingText)
-        Label4.clear();
-    job_.answered();
-    soshin_gyobango = QString::number(soshin_gyobango.toInt() + 1);
-    if (job_.passes > 0 && !job_.atEnd()) {
-        step_ = Step::Pause;
-        passesLeft_ = job_.passes;
-        tickTimer_.start();
-        return;
-    }
-    // What came with the "ok" (an alarm) is seen before the next line goes.
-    channel_.afterReplies([this] { sendNext(); });
-}
-
-void EngraverSession::lineRefused(const Reply &r)
-{
-    step_ = Step::Idle;
-    machine_.answered(flight_.effect, r);
-    Memo2 << flight_.text;
-    if (flight_.effect.homing && Label4 == kHomingText)
-        Label4.clear();
-    // Homing turned off: the mount sets the origin where the tool stands,
-    // and the connect ends connected.
-    if (flight_.effect.homing && r.text == QLatin1String("error:5")
-        && (job_.kind == JobKind::Mount || (job_.kind == JobKind::Home && connect_.running()))) {
-        notice = QStringLiteral("彫刻機の原点復帰（ホーミング）は設定で無効です（$22=0）。"
-                                "作業原点は工具のいまの位置から決まります。");
-        job_.answered();
-        soshin_gyobango = QString::number(soshin_gyobango.toInt() + 1);
-        channel_.afterReplies([this] { sendNext(); });
-        return;
-    }
-    const QString stopped = lineText(r.text);
-    if (job_.kind == JobKind::Lift) {
-        endJob(job_.liftReason + QStringLiteral("\n刃を上げて主軸を止める途中で、彫刻機が \"%1\" を返しました（%2）。")
-                                     .arg(r.text, flight_.text));
-        return;
-    }
-    stopJob(stopped);
-}
-
-// A job stopped without a reset: with the spindle on the tool is raised and
-// the spindle stopped first, each line answered.
-void EngraverSession::stopJob(const QString &message)
-{
-    if (machine_.spindleOn && linkOpen() && !machine_.locked && job_.kind != JobKind::Lift) {
-        job_.lift(message);
-        sendNext();
-        return;
-    }
-    endJob(message);
-}
-
-void EngraverSession::finishJob()
-{
-    const JobKind kind = job_.kind;
-    const bool fromConnect = connect_.running();
-    const int lines = int(soshin_naiyo.size());
-    if (kind == JobKind::Lift) {
-        endJob(job_.liftReason + QStringLiteral("\n刃を上げ（%1）、主軸を止めました（%2）。")
-                                     .arg(line(machine::kBladeUp), line(machine::kSpindleOff)));
-        return;
-    }
-    if (fromConnect) {
-        Label4 = kConnectedText;
-        if (machine_.settingsDefaulted)
-            notice = QStringLiteral("彫刻機の設定は既定値に戻されていました（error:7）。彫刻機の設定（$$）を確かめてください。")
-                   + (notice.isEmpty() ? QString() : QStringLiteral("\n") + notice);
-        endJob(QString());
-        return;
-    }
-    if (kind == JobKind::Engrave)
-        Label4 = QStringLiteral("彫刻が終わりました\u3000彫刻時間\uFF1A") + minutesSeconds(job_.elapsed());
-    else
-        Label4.clear();
-    if (kind == JobKind::Engrave || kind == JobKind::Plain)
-        endJob(QStringLiteral("送信が終わりました。彫刻機は %1 行すべてを受け付けました。").arg(QString::number(lines)), true);
-    else if (!notice.isEmpty())
-        endJob(notice, true);
-    else
-        endJob(QString());
+    streamer_.start(kind, passes, CheckBox1, estimate, scale);
 }
 
 void EngraverSession::endJob(const QString &message, bool asNotice)
 {
-    // The status line says what runs; once it has ended it says so.
-    const bool running = Label4 == kHomingText || Label4 == kConnectCalibrationText || Label4 == kConnectListenText
-                      || Label4 == kConnectSettingsText || Label4.startsWith(QStringLiteral("彫刻機が一時停止"));
-    if (Label4.contains(QStringLiteral("%完了")))
-        Label4 = QStringLiteral("送信を止めました\u3000彫刻時間\uFF1A") + minutesSeconds(job_.elapsed());
-    else if (running)
-        Label4.clear();
-    tickTimer_.stop();
+    display_.showEnded(job_.elapsed());
+    stopAll();
     channel_.forget();
-    step_ = Step::Idle;
     job_.end();
     connect_.end();
     soshin_gyobango = QStringLiteral("0");
@@ -575,7 +383,7 @@ void EngraverSession::Button13Click()
     // Locked after an alarm or a reset: the reset first, read to its
     // start-up line, then homing.
     preview_.clear(0xFFFFFFFF);
-    beginReset(AfterReset::Home, QString());
+    reset_.begin(AfterReset::Home, QString());
 }
 
 void EngraverSession::Button4Click()
@@ -591,9 +399,7 @@ void EngraverSession::Button4Click()
         const std::pair<const QString *, const char *> fields[] = {{&Edit1, "X"}, {&Edit2, "Y"}, {&Edit3, "Z"}};
         for (const auto &[text, name] : fields) {
             if (!plain.match(*text).hasMatch())
-                throw VelistoError(QStringLiteral("彫刻原点の %1 \"%2\" は使えません。0 以上の数を、小数点に「.」を使って"
-                                                  "入力してください。何も送信していません。")
-                                       .arg(QLatin1String(name), *text));
+                throw VelistoError(messages::originFieldRefused(name, *text));
         }
         jobPasses(); // refused before the caption changes
         Button4Text = kBladeUpCaption;
@@ -619,13 +425,13 @@ void EngraverSession::Button6Click()
     try {
         readPreviewScale(inzai_size, kakudo);
     } catch (const VelistoError &e) {
-        throw VelistoError(e.text() + kNothingSent);
+        throw VelistoError(e.text() + messages::kNothingSent);
     }
     const LineText program = hooks.program();
     try {
         readProgram(program, CheckBox1);
     } catch (const VelistoError &e) {
-        throw VelistoError(e.text() + kNothingSent);
+        throw VelistoError(e.text() + messages::kNothingSent);
     }
     Button4Text = kMountCaption;
     preview_.resize(450);
@@ -647,74 +453,30 @@ void EngraverSession::Button8Click()
         abortConnect();
         return;
     }
-    if (step_ == Step::Reset || step_ == Step::ResetMessage) {
+    if (reset_.running()) {
         // The machine's reset is being read: it is read to its end, and
         // nothing is sent after it.
-        if (afterReset_ == AfterReset::Home)
-            afterReset_ = AfterReset::Stop;
+        reset_.stopPressed();
         return;
     }
     if (!channel_.hasLink())
         return;
-    if (step_ == Step::Line)
-        Memo2 << flight_.text;
-    tickTimer_.stop();
+    streamer_.abandon();
+    calibration_.stop();
     channel_.forget();
-    step_ = Step::Idle;
     notice.clear();
     // The stop byte resets the machine at once; its replies (an alarm when
     // it was moving, an "ok" for a waiting line, the start-up line, the
     // unlock message) are read before anything else is sent.
-    const QString reason = job_.running && job_.kind == JobKind::Lift
-                               ? job_.liftReason + QStringLiteral("\n刃を上げて主軸を止める途中で「停止」が押されました。")
-                               : QString();
-    beginReset(AfterReset::Stop, reason);
+    const QString reason =
+        job_.running && job_.kind == JobKind::Lift ? messages::liftStopped(job_.liftReason) : QString();
+    reset_.begin(AfterReset::Stop, reason);
 }
 
-// ---- Resets: counted done only when the start-up line has come.
-
-void EngraverSession::beginReset(AfterReset after, const QString &message)
+// A reset's start-up line has come.
+void EngraverSession::resetDone(AfterReset after, const QString &message)
 {
-    afterReset_ = after;
-    resetMessage_ = message;
-    if (machine_.waitsForResetMessage) {
-        // A hard or soft limit: the machine drops a reset that comes before
-        // it says it takes one.
-        step_ = Step::ResetMessage;
-        channel_.await(replyFloorMs);
-        hooks.changed();
-        return;
-    }
-    sendReset();
-}
-
-bool EngraverSession::resetMachine()
-{
-    try {
-        channel_.sendByte(machine::kStopByte);
-    } catch (const LinkError &e) {
-        linkDropped(e);
-        return false;
-    }
-    machine_.resetSent();
-    planned_.clear();
-    channel_.await(replyFloorMs);
-    return true;
-}
-
-void EngraverSession::sendReset()
-{
-    if (!resetMachine())
-        return;
-    step_ = Step::Reset;
-    hooks.changed();
-}
-
-void EngraverSession::resetDone()
-{
-    channel_.forget();
-    step_ = Step::Idle;
-    if (afterReset_ == AfterReset::Home) {
+    if (after == AfterReset::Home) {
         try {
             startJob(JobKind::Home, LineText{line(machine::kHome)});
         } catch (const std::exception &e) {
@@ -722,16 +484,14 @@ void EngraverSession::resetDone()
         }
         return;
     }
-    const QString next = machine_.locked ? QStringLiteral("停止しました。彫刻機は動作中に止められたため位置が"
-                                                          "保証されません。次は「機械原点」を押してください。")
-                                         : QString();
-    if (afterReset_ == AfterReset::Report) {
-        endJob(resetMessage_);
+    if (after == AfterReset::Report) {
+        endJob(message);
         return;
     }
     // A stop: a note unless it cut a lift short.
-    if (!resetMessage_.isEmpty()) {
-        endJob(resetMessage_ + (next.isEmpty() ? QString() : QStringLiteral("\n") + next));
+    const QString next = machine_.locked ? messages::kStoppedUnhomed : QString();
+    if (!message.isEmpty()) {
+        endJob(message + (next.isEmpty() ? QString() : QStringLiteral("\n") + next));
         return;
     }
     endJob(next, true);
@@ -754,170 +514,63 @@ void EngraverSession::onReply(const Reply &r, bool answers)
         machineReset(r);
         return;
     case ReplyKind::Status:
-        statusHeard(r);
+        streamer_.statusHeard(r);
         return;
     default:
         break;
     }
-    if (step_ == Step::ResetMessage && r.text == QLatin1String(machine::kResetToContinue)) {
-        sendReset();
+    if (reset_.heard(r) || connect_.heard(r, answers))
         return;
-    }
-    if (connect_.heard(r, answers))
-        return;
-    if (step_ == Step::Line && answers) {
-        if (r.kind() == ReplyKind::Ok)
-            lineAnswered(r);
-        else
-            lineRefused(r);
-    }
-}
-
-QString EngraverSession::lineText(const QString &reply) const
-{
-    return QStringLiteral("彫刻機が \"%1\" を返したため、送信を止めました（%2 行目: %3）。%4")
-        .arg(reply, QString::number(flight_.number), flight_.text, replyMeaning(reply, flight_.text));
+    if (answers)
+        streamer_.answer(r);
 }
 
 void EngraverSession::alarmed(const Reply &r)
 {
-    if (connect_.running() && !job_.running)
-        return; // one the connect reads: the state knows
-    switch (step_) {
-    case Step::Line:
-        Memo2 << flight_.text;
-        [[fallthrough]];
-    case Step::Pause:
-        // The machine has stopped itself: nothing more is sent.
-        endJob(lineText(r.text));
+    // A reset's own alarm, or one the connect reads: the state knows.
+    if ((connect_.running() && !job_.running) || reset_.running() || calibration_.running())
         return;
-    case Step::Idle:
-        if (job_.running) { // between the "ok" and the next line
-            endJob(lineText(r.text));
-            return;
-        }
-        notice = QStringLiteral("彫刻機が \"%1\" を返しました。%2").arg(r.text, replyMeaning(r.text, QString()));
-        showState();
-        return;
-    default:
-        // A reset's own alarm, or one the connect reads: the state knows.
+    if (job_.running) {
+        streamer_.alarmed(r);
         return;
     }
+    notice = messages::machineSaid(r.text);
+    showState();
 }
 
 void EngraverSession::machineReset(const Reply &r)
 {
-    if (connect_.restarted())
+    if (connect_.restarted() || reset_.restarted() || calibration_.running())
         return;
-    switch (step_) {
-    case Step::Reset:
-    case Step::ResetMessage:
-        resetDone();
-        return;
-    case Step::Calibrate:
-        return;
-    default:
-        break;
-    }
-    const QString what = QStringLiteral("彫刻機がリセットされました（\"%1\"）。作業原点は消えています。").arg(r.text);
+    const QString what = messages::machineWasReset(r.text);
     if (job_.running) {
-        const QString message = what
-            + QStringLiteral("送信を止めました（%1 行目: %2）。").arg(QString::number(flight_.number), flight_.text)
-            + (machine_.locked ? QStringLiteral("「機械原点」を押してから、") : QString())
-            + QStringLiteral("「印材取り付け」からやり直してください。");
+        const QString message = streamer_.resetEnded(what);
         if (connect_.running())
             failConnect(message);
         else
             endJob(message);
         return;
     }
-    notice = what + QStringLiteral("「印材取り付け」で印材を取り付け直してください。");
+    notice = messages::remount(what);
     showState();
-}
-
-void EngraverSession::statusHeard(const Reply &r)
-{
-    if (!job_.running || step_ != Step::Line)
-        return;
-    if (machine_.activity == MachineActivity::Alarm) {
-        endJob(QStringLiteral("彫刻機がアラーム状態になったため、送信を止めました（%1 行目: %2）。次は「機械原点」を押してください。")
-                   .arg(QString::number(flight_.number), flight_.text));
-        return;
-    }
-    if (!machine_.working())
-        return;
-    channel_.keepWaiting();
-    const QString progress = job_.progressText();
-    if (machine_.held()) {
-        const qsizetype bar = r.text.indexOf(QLatin1Char('|'));
-        Label4 = QStringLiteral("彫刻機が一時停止しています（%1）。彫刻機で再開すると続きます。")
-                     .arg(r.text.mid(1, (bar < 0 ? r.text.size() - 1 : bar) - 1));
-    } else if (flight_.effect.homing) {
-        Label4 = kHomingText;
-    } else if (!progress.isEmpty()) {
-        Label4 = progress;
-    } else if (Label4.startsWith(QStringLiteral("彫刻機が一時停止"))) {
-        Label4.clear();
-    }
-    hooks.changed();
 }
 
 void EngraverSession::silent()
 {
-    if (connect_.silent())
+    if (connect_.silent() || streamer_.silent())
         return;
-    switch (step_) {
-    case Step::Line: {
-        const Flight f = flight_;
-        Memo2 << f.text;
-        step_ = Step::Idle;
-        const QString seconds = QString::number(std::round(double(channel_.boundMs()) / 100.0) / 10.0);
-        const QString message =
-            f.effect.homing
-                ? QStringLiteral("原点復帰が %1 秒たっても終わらないため、彫刻機をリセットして止めました（%2 行目: %3）。"
-                                 "彫刻機のリミットスイッチと設定を確かめてから「機械原点」を押してください。")
-                      .arg(seconds, QString::number(f.number), f.text)
-                : QStringLiteral("彫刻機が %1 秒応答しないため、リセットして送信を止めました（%2 行目: %3）。"
-                                 "次は「機械原点」を押してください。")
-                      .arg(seconds, QString::number(f.number), f.text);
-        beginReset(AfterReset::Report, message);
-        return;
-    }
-    case Step::ResetMessage:
-        sendReset(); // the message never came: the reset goes all the same
-        return;
-    case Step::Reset: {
-        const QString message =
-            (resetMessage_.isEmpty() ? QString() : resetMessage_ + QStringLiteral("\n"))
-            + QStringLiteral("彫刻機がリセットに %1 秒応答しません（起動の行が来ません）。彫刻機の電源と接続を確かめてください。")
-                  .arg(QString::number(replyFloorMs / 1000.0));
-        machine_.unanswered();
-        endJob(message);
-        return;
-    }
-    default:
-        return;
-    }
+    reset_.silent();
 }
 
 void EngraverSession::linkDropped(const LinkError &e)
 {
-    const bool inFlight = step_ == Step::Line;
-    const Flight f = flight_;
     const bool wasConnecting = connect_.running() && !job_.running;
     if (!e.detail().isEmpty())
         Memo1 << QStringLiteral("LinkError : ") + e.detail();
-    tickTimer_.stop();
+    calibration_.stop();
+    reset_.end();
     closeLink();
-    QString message = e.text();
-    if (inFlight) {
-        Memo2 << f.text;
-        message += QStringLiteral("\n送信を止めました（%1 行目: %2）。").arg(QString::number(f.number), f.text);
-    } else if (job_.running && job_.index < soshin_naiyo.size()) {
-        message += QStringLiteral("\n送信を止めました（%1 行目: %2 は送っていません）。")
-                       .arg(QString::number(job_.index + 1), soshin_naiyo.at(job_.index));
-    }
-    step_ = Step::Idle;
+    const QString message = e.text() + streamer_.droppedAt();
     if (wasConnecting || connect_.running()) {
         failConnect(message);
         return;
@@ -938,7 +591,7 @@ void EngraverSession::Button5Click()
 void EngraverSession::Button11Click()
 {
     if (job_.running) {
-        refuse(QStringLiteral("送信中はプレビューできません。送信が終わるか「停止」を押してから押してください。"));
+        refuse(messages::kPreviewWhileSending);
         return;
     }
     soshin_naiyo = hooks.program();

@@ -15,19 +15,20 @@
 #include "link/ByteLink.h"
 #include "link/ConnectSequence.h"
 #include "link/EngraverDevices.h"
+#include "link/EngraverDisplay.h"
 #include "link/EngraverJob.h"
 #include "link/EngravingPreview.h"
+#include "link/JobStreamer.h"
+#include "link/LoopPasses.h"
 #include "link/MachineChannel.h"
+#include "link/MachineReset.h"
 #include "link/MachineState.h"
-#include "link/MachineTiming.h"
 #include "link/OriginFile.h"
 #include "platform/LineText.h"
 #include "platform/WindowRouter.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QStringList>
-#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,8 +37,6 @@ namespace velisto::link {
 
 inline const QString kMountCaption = QStringLiteral("印材取り付け");
 inline const QString kBladeUpCaption = QStringLiteral("刃UP");
-// The status line while the machine homes.
-inline const QString kHomingText = QStringLiteral("機械原点へ移動中です…");
 
 struct SessionHooks {
     // The engraving program: the lines of the editor's Nccode.
@@ -58,6 +57,7 @@ class EngraverSession {
     // The parts (declared first: the controls below refer into them).
     EngraverJob job_;
     EngravingPreview preview_;
+    EngraverDisplay display_;
 
 public:
     EngraverSession();
@@ -75,16 +75,16 @@ public:
     QString Edit41;                            // the preview's estimate in seconds
     QString soshin_wait = QStringLiteral("10"); // pause per line in ms
     QString soshin_wait0;                      // the pause as event-loop passes
-    QString soshin_gyobango = QStringLiteral("0"); // lines sent in the running stream
-    QString Label4;                            // status line
+    QString &soshin_gyobango = display_.soshin_gyobango; // lines answered in the running stream
+    QString &Label4 = display_.Label4;         // status line
     // A refusal or a note that needs no box (shown beside the status line);
     // emptied by the next command.
-    QString notice;
+    QString &notice = display_.notice;
     QString Button4Text = kMountCaption;       // the mount toggle
     QStringList ComboBox1;                     // device names
     int ComboBox1Index = -1;
     LineText &soshin_naiyo = job_.queue;       // the job queue: a plain list, never a view
-    int soshin_naiyoIndex = -1;
+    int &soshin_naiyoIndex = display_.soshin_naiyoIndex;
     QStringList Memo1; // link log (also the origin file's scratch list)
     QStringList Memo2; // reply log
     QImage &bmp1 = preview_.bmp1;              // the preview bitmap
@@ -113,7 +113,7 @@ public:
 
     bool streaming() const { return job_.running; }
     bool connecting() const { return connect_.running(); }
-    bool busy() const { return step_ != Step::Idle || job_.running || connect_.running(); }
+    bool busy() const { return calibration_.running() || reset_.running() || job_.running || connect_.running(); }
     bool linkOpen() const { return channel_.isOpen(); }
     // A link object is held (open or not).
     bool hasLink() const { return channel_.hasLink(); }
@@ -165,80 +165,38 @@ public:
     static QString waitPasses(long long n, const QString &waitText);
 
 private:
-    // What the session is doing now; the machine's own state is machine_.
-    enum class Step {
-        Idle,
-        Calibrate,    // counting event-loop passes
-        Line,         // a job's line in flight
-        Pause,        // between a job's lines
-        ResetMessage, // a reset waits for "[MSG:Reset to continue]"
-        Reset,        // the reset sent, its start-up line awaited
-    };
-    // What follows a reset's start-up line: the message that ended the job,
-    // the end of a stop (a note unless it cut a lift short), or homing.
-    enum class AfterReset { Report, Stop, Home };
-    struct Flight {
-        QString text;
-        int number = 0;
-        LineEffect effect;
-        double seconds = 0; // the move's own time on the machine
-    };
-
     void refuse(const QString &text);
     bool refusedWhileBusy();
     void refuseWhileLocked();
     int jobPasses();
     void startJob(JobKind kind, const LineText &lines);
-    void sendNext();
-    void lineAnswered(const Reply &r);
-    void lineRefused(const Reply &r);
-    void stopJob(const QString &message);
-    void finishJob();
     void endJob(const QString &message, bool asNotice = false);
-    QString lineText(const QString &reply) const;
 
-    void startCalibration();
-    void tick();
+    void calibrated(long long passes, bool forConnect);
     void connectOpen();
     void failConnect(const QString &message);
     void abortConnect();
     void endConnect(const QString &message, bool asNotice);
-
-    void beginReset(AfterReset after, const QString &message);
-    // The reset byte; then its start-up line is awaited.
-    void sendReset();
-    // The reset byte and the wait for its start-up line, in no step yet;
-    // false when the link dropped.
-    bool resetMachine();
-    void resetDone();
+    void resetDone(AfterReset after, const QString &message);
 
     void onReply(const Reply &r, bool answers);
     void alarmed(const Reply &r);
     void machineReset(const Reply &r);
-    void statusHeard(const Reply &r);
     void silent();
     void linkDropped(const LinkError &e);
     void logLink(const QString &text);
     void logReply(const QString &text);
     void showState();
+    // Everything that runs stops; nothing more is sent.
+    void stopAll();
     void closeLink();
 
     MachineChannel channel_;
     MachineState machine_;
     ConnectSequence connect_{channel_};
-    PlannedMoves planned_;
-    Step step_ = Step::Idle;
-    AfterReset afterReset_ = AfterReset::Report;
-    QString resetMessage_;        // what a reset that ends the job says
-
-    QTimer tickTimer_;
-    QElapsedTimer clock_;
-    long long passesCounted_ = 0;
-    qint64 calibrationEnd_ = 0;
-    int passesLeft_ = 0;
-
-    Flight flight_;
-    PreviewScale jobScale_;
+    MachineReset reset_{channel_, machine_};
+    JobStreamer streamer_{{job_, preview_, display_, Memo2, channel_, machine_, reset_, connect_}};
+    LoopPasses calibration_;
 };
 
 } // namespace velisto::link

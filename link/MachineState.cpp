@@ -50,9 +50,14 @@ void MachineState::sent(const LineEffect &effect)
         spindleOn = *effect.spindle;
 }
 
-void MachineState::answered(const LineEffect &effect, const Reply &reply)
+void MachineState::answered(const LineEffect &effect, const Reply &reply, double seconds)
 {
     const bool ok = reply.kind() == ReplyKind::Ok;
+    if (ok) {
+        if (effect.settles)
+            planned.clear(); // answered after all motion ended
+        planned.accept(seconds);
+    }
     if (effect.homing) {
         homing = false;
         if (ok) {
@@ -113,6 +118,7 @@ void MachineState::resetSent()
 {
     spindleOn = false;
     homing = false;
+    planned.clear();
 }
 
 } // namespace velisto::link

@@ -3,6 +3,7 @@
 // what was sent to the machine and what the machine said. Nothing here is
 // guessed from silence or from time.
 #include "link/LineInterpreter.h"
+#include "link/MachineTiming.h"
 #include "link/ReplyReader.h"
 
 #include <QString>
@@ -28,16 +29,18 @@ public:
     bool spindleOn = false;
     bool settingsDefaulted = false; // "error:7": the machine's settings went back to their defaults
     int resets = 0;             // start-up lines heard since the link was opened
+    PlannedMoves planned;       // the moves it may still hold, from the lines it answered
 
     void opened();
     void closed();
     // A line went out.
     void sent(const LineEffect &effect);
-    // The line's "ok" or "error" came.
-    void answered(const LineEffect &effect, const Reply &reply);
+    // The line's "ok" or "error" came; an accepted move of `seconds`
+    // joins the planned ones.
+    void answered(const LineEffect &effect, const Reply &reply, double seconds = 0);
     // Any line the machine said, answers included.
     void heard(const Reply &reply);
-    // The reset byte went out.
+    // The reset byte went out: it drops what it had planned.
     void resetSent();
     // Neither a line nor the reset that followed was answered: nothing the
     // machine said can be relied on, so it is homed before anything else.
