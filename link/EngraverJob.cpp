@@ -1,6 +1,6 @@
 #include "link/EngraverJob.h"
 
-#include "link/MachineProtocol.h"
+#include "link/MachineCommands.h"
 #include "platform/Platform.h"
 
 namespace velisto::link {
@@ -47,7 +47,7 @@ EngraverJob::Line EngraverJob::next()
 void EngraverJob::lift(const QString &reason)
 {
     liftReason = reason;
-    queue = LineText{QLatin1String(machine::kBladeUp), QLatin1String(machine::kSpindleOff)};
+    queue = liftCommands();
     kind = JobKind::Lift;
     index = 0;
     estimate_.reset();

@@ -1,5 +1,6 @@
 #include "link/EngraverMessages.h"
 
+#include "link/EngraverDevices.h"
 #include "link/LineInterpreter.h"
 #include "link/MachineCodes.h"
 #include "link/MachineProtocol.h"
@@ -138,5 +139,16 @@ QString originFieldRefused(const char *axis, const QString &text)
                           "入力してください。何も送信していません。")
         .arg(QLatin1String(axis), text);
 }
+
+QString notAnInteger(const QString &text) { return QStringLiteral("'%1' は有効な整数値ではありません").arg(text); }
+
+QString noAdapter(const QString &unavailable)
+{
+    return unavailable
+         + QStringLiteral("\nシリアル機器の彫刻機を使うときは、環境変数 %1 か設定 %2 にその機器のパスを設定してください。")
+               .arg(QLatin1String(kEngraverDeviceVariable), QLatin1String(kEngraverDeviceSetting));
+}
+
+QString cannotOpen(const QString &device) { return QStringLiteral("%1 に接続できません。").arg(device); }
 
 } // namespace velisto::link::messages

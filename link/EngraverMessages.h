@@ -52,5 +52,9 @@ QString droppedInFlight(int number, const QString &text);
 QString droppedBefore(int number, const QString &text);
 
 QString originFieldRefused(const char *axis, const QString &text);
+QString notAnInteger(const QString &text);
+// No Bluetooth adapter (`unavailable` says why): the serial device's settings.
+QString noAdapter(const QString &unavailable);
+QString cannotOpen(const QString &device);
 
 } // namespace velisto::link::messages

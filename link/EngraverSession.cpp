@@ -1,11 +1,11 @@
 #include "link/EngraverSession.h"
 
 #include "link/EngraverMessages.h"
+#include "link/MachineCommands.h"
 #include "link/MachineProtocol.h"
 #include "platform/Platform.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <cmath>
 
 namespace velisto::link {
@@ -17,11 +17,9 @@ int integerField(const QString &text)
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
     if (!ok)
-        throw VelistoError(QStringLiteral("'%1' は有効な整数値ではありません").arg(text));
+        throw VelistoError(messages::notAnInteger(text));
     return v;
 }
-
-QString line(const char *word) { return QString::fromLatin1(word); }
 
 } // namespace
 
@@ -37,7 +35,7 @@ EngraverSession::EngraverSession()
         if (reset_.send())
             hooks.changed();
     };
-    connect_.home = [this] { startJob(JobKind::Home, LineText{line(machine::kHome)}); };
+    connect_.home = [this] { startJob(JobKind::Home, homeCommand()); };
     connect_.failed = [this](const QString &message) { failConnect(message); };
     connect_.dropped = [this](const LinkError &e) { linkDropped(e); };
 
@@ -117,13 +115,7 @@ void EngraverSession::refuseWhileLocked()
         throw VelistoError(messages::kLocked);
 }
 
-bool EngraverSession::FormCloseQuery()
-{
-    if (!busy())
-        return true;
-    refuse(connect_.running() ? messages::kConnecting : messages::kBusy);
-    return false;
-}
+bool EngraverSession::FormCloseQuery() { return !refusedWhileBusy(); }
 
 // ---- Creation, activation, device search.
 
@@ -163,10 +155,7 @@ void EngraverSession::Button3Click(bool reportMissingAdapter)
     const DeviceSearch found = hooks.searchDevices();
     if (!found.adapterOn) {
         if (reportMissingAdapter && !found.unavailable.isEmpty())
-            throw VelistoError(found.unavailable + QStringLiteral(
-                "\nシリアル機器の彫刻機を使うときは、環境変数 %1 か設定 %2 にその機器のパスを設定してください。")
-                                                    .arg(QLatin1String(kEngraverDeviceVariable),
-                                                         QLatin1String(kEngraverDeviceSetting)));
+            throw VelistoError(messages::noAdapter(found.unavailable));
         return;
     }
     Memo1 << QStringLiteral("CurrentAdapterName : ") + found.adapterName;
@@ -228,7 +217,7 @@ void EngraverSession::connectOpen()
         if (!connect_.running()) // stopped while the link was being opened
             return;
         if (!opened || !opened->isOpen())
-            throw LinkError(QStringLiteral("%1 に接続できません。").arg(ADevice->name));
+            throw LinkError(messages::cannotOpen(ADevice->name));
         ByteLink &link = *opened;
         useLink(std::move(opened));
         connect_.opened(link);
@@ -253,20 +242,12 @@ void EngraverSession::abortConnect()
 // The connect ends without a link.
 void EngraverSession::endConnect(const QString &message, bool asNotice)
 {
-    stopAll();
-    connect_.end();
-    job_.end();
     closeLink();
-    soshin_gyobango = QStringLiteral("0");
     Label4.clear();
-    if (asNotice)
-        notice = message;
-    showState();
-    if (!asNotice)
-        platform().showMessage(message);
+    endJob(message, asNotice);
 }
 
-// ---- The wait calibration and the pause between lines.
+// ---- The wait calibration.
 
 void EngraverSession::Button7Click()
 {
@@ -336,6 +317,7 @@ void EngraverSession::startJob(JobKind kind, const LineText &lines)
     streamer_.start(kind, passes, CheckBox1, estimate, scale);
 }
 
+// Whatever runs ends: a job, a connect, a reset's reading.
 void EngraverSession::endJob(const QString &message, bool asNotice)
 {
     display_.showEnded(job_.elapsed());
@@ -377,7 +359,7 @@ void EngraverSession::Button13Click()
     jobPasses();
     Button4Text = kMountCaption;
     if (!machine_.locked) {
-        startJob(JobKind::Home, LineText{line(machine::kHome)});
+        startJob(JobKind::Home, homeCommand());
         return;
     }
     // Locked after an alarm or a reset: the reset first, read to its
@@ -393,24 +375,14 @@ void EngraverSession::Button4Click()
     notice.clear();
     refuseWhileLocked();
     if (Button4Text == kMountCaption) {
-        // The origin goes into "G92" as typed: each field must be a plain
-        // non-negative number with '.' before anything is sent.
-        static const QRegularExpression plain(QStringLiteral("^(\\d+(\\.\\d*)?|\\.\\d+)$"));
-        const std::pair<const QString *, const char *> fields[] = {{&Edit1, "X"}, {&Edit2, "Y"}, {&Edit3, "Z"}};
-        for (const auto &[text, name] : fields) {
-            if (!plain.match(*text).hasMatch())
-                throw VelistoError(messages::originFieldRefused(name, *text));
-        }
+        const LineText mount = mountCommands(Edit1, Edit2, Edit3);
         jobPasses(); // refused before the caption changes
         Button4Text = kBladeUpCaption;
-        startJob(JobKind::Mount, LineText{line(machine::kHome),
-                                          line(machine::kOriginPrefixX) + Edit1 + line(machine::kOriginPrefixY) + Edit2
-                                              + line(machine::kOriginPrefixZ) + Edit3,
-                                          line(machine::kGoWorkOriginXY), line(machine::kGoWorkOriginZ)});
+        startJob(JobKind::Mount, mount);
     } else {
         jobPasses();
         Button4Text = kMountCaption;
-        startJob(JobKind::BladeUp, LineText{line(machine::kBladeUp)});
+        startJob(JobKind::BladeUp, bladeUpCommand());
     }
 }
 
@@ -478,7 +450,7 @@ void EngraverSession::resetDone(AfterReset after, const QString &message)
 {
     if (after == AfterReset::Home) {
         try {
-            startJob(JobKind::Home, LineText{line(machine::kHome)});
+            startJob(JobKind::Home, homeCommand());
         } catch (const std::exception &e) {
             endJob(errorText(e));
         }

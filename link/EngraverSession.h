@@ -2,10 +2,12 @@
 // The engraver window's logic without widgets, as the window's handlers
 // name it. It puts together the parts: the channel to the machine
 // (MachineChannel), the machine as the link knows it (MachineState), the
-// connect's exchange (ConnectSequence), the running job (EngraverJob), the
-// preview with its estimate (EngravingPreview) and the origin file
-// (OriginFile); here are the machine commands, the resets and what the
-// session does with each thing the machine says.
+// connect's exchange (ConnectSequence), the job and its streaming
+// (EngraverJob, JobStreamer), the reset with its reading (MachineReset),
+// the wait calibration (LoopPasses), the preview with its estimate
+// (EngravingPreview) and the origin file (OriginFile). Here each of the
+// machine's lines goes to the part it concerns, and each command is refused
+// or started.
 //
 // Everything runs on the thread's event loop, driven by the link's own
 // events and timers. One line is in flight at a time; the next goes out only
