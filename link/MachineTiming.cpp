@@ -62,7 +62,11 @@ double machineSeconds(const MachinePosition &from, const MachinePosition &to, bo
 
 void PlannedMoves::accept(double seconds)
 {
-    moves_.push_back(std::isfinite(seconds) && seconds > 0 ? seconds : 0);
+    // A line that moves nothing (a comment, a setting, a move to where the
+    // tool stands) takes no block of the machine's planner.
+    if (!(std::isfinite(seconds) && seconds > 0))
+        return;
+    moves_.push_back(seconds);
     while (int(moves_.size()) > kBlocks)
         moves_.pop_front();
     // Summed anew: a running sum would carry the rounding of every move.

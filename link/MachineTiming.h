@@ -30,7 +30,7 @@ struct MachineRates {
 // Always finite.
 double machineSeconds(const MachinePosition &from, const MachinePosition &to, bool rapid, const MachineRates &rates);
 
-// The moves the machine may still hold: the last 15 accepted lines.
+// The moves the machine may still hold: the last 15 accepted lines that move.
 class PlannedMoves {
 public:
     static constexpr int kBlocks = 15;

@@ -146,6 +146,11 @@ TEST(Replies, TheMachinesMovesAreTimedFromItsSettings)
     for (int i = 1; i <= 20; ++i)
         planned.accept(i);
     EXPECT_DOUBLE_EQ(planned.seconds(), (6 + 20) * 15 / 2.0); // the last 15: 6 .. 20
+    // Comments and moves to where the tool stands take no block.
+    for (int i = 0; i < 20; ++i)
+        planned.accept(0);
+    planned.accept(21);
+    EXPECT_DOUBLE_EQ(planned.seconds(), (7 + 21) * 15 / 2.0); // 7 .. 21
 }
 
 TEST_F(Session, TheReplyLogShowsWhatFollowsRx)
