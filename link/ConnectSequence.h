@@ -5,6 +5,7 @@
 // when it gets nothing), a pause, then the connect's homing, which runs as a
 // job of the session. Where the exchange stands is one value, the phase.
 #include "link/ByteLink.h"
+#include "link/EngraverDisplay.h"
 #include "link/EngraverDevices.h"
 #include "link/MachineChannel.h"
 #include "link/MachineTiming.h"
@@ -17,12 +18,6 @@
 #include <optional>
 
 namespace velisto::link {
-
-// The status line at the connect's steps and at its end.
-inline const QString kConnectCalibrationText = QStringLiteral("彫刻機に接続しています…");
-inline const QString kConnectListenText = QStringLiteral("彫刻機の起動を待っています…");
-inline const QString kConnectSettingsText = QStringLiteral("彫刻機の設定を読んでいます…");
-inline const QString kConnectedText = QStringLiteral("彫刻機に接続しました。");
 
 enum class ConnectPhase {
     Off,           // no connect runs

@@ -1,8 +1,6 @@
 #include "link/EngraverDisplay.h"
 
-#include "link/ConnectSequence.h"
 #include "link/EngraverMessages.h"
-#include "link/JobStreamer.h"
 
 namespace velisto::link {
 

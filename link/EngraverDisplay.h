@@ -6,6 +6,14 @@
 
 namespace velisto::link {
 
+// The status line at the connect's steps and at its end.
+inline const QString kConnectCalibrationText = QStringLiteral("彫刻機に接続しています…");
+inline const QString kConnectListenText = QStringLiteral("彫刻機の起動を待っています…");
+inline const QString kConnectSettingsText = QStringLiteral("彫刻機の設定を読んでいます…");
+inline const QString kConnectedText = QStringLiteral("彫刻機に接続しました。");
+// The status line while the machine homes.
+inline const QString kHomingText = QStringLiteral("機械原点へ移動中です…");
+
 struct EngraverDisplay {
     QString Label4; // status line
     // A refusal or a note that needs no box (shown beside the status line);

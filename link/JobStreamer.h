@@ -20,9 +20,6 @@
 
 namespace velisto::link {
 
-// The status line while the machine homes.
-inline const QString kHomingText = QStringLiteral("機械原点へ移動中です…");
-
 // How long a line's answer is waited for.
 struct StreamWaits {
     // The machine's planned moves and the line's own, timed from "$$"'s
