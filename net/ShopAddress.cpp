@@ -10,7 +10,8 @@ namespace velisto::net {
 
 namespace {
 
-// A host name: labels of letters, digits and hyphens between dots.
+// A host name: labels of ASCII letters, digits and hyphens between dots
+// (QChar::isDigit would take every script's digits).
 bool isHostName(const QString &name)
 {
     if (name.isEmpty() || name.size() > 253)
@@ -20,7 +21,7 @@ bool isHostName(const QString &name)
             || label.endsWith(QLatin1Char('-')))
             return false;
         for (const QChar c : label)
-            if (!(c.isDigit() || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
                   || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('-')))
                 return false;
     }

@@ -103,6 +103,14 @@ TEST(ShopAddress, EnvironmentThenSettingsThenDefault)
     QSettings().remove(QLatin1String(kShopHostSetting));
 }
 
+TEST(ShopAddress, HostNamesTakeAsciiDigitsOnly)
+{
+    EXPECT_TRUE(parseShopAddress(QStringLiteral("shop3.example.jp:8470")).has_value());
+    // Balinese zero, Arabic-Indic three, fullwidth one: digits, but not a host's.
+    for (const char *setting : {"\xe1\xad\x90", "shop\xd9\xa3.example.jp", "\xef\xbc\x91.example.jp:8470"})
+        EXPECT_FALSE(parseShopAddress(QString::fromUtf8(setting)).has_value()) << setting;
+}
+
 QByteArray pngBytes(int side)
 {
     QImage img(side, side, QImage::Format_RGBA8888);
