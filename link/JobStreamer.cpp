@@ -52,11 +52,16 @@ void JobStreamer::abandon()
     halt();
 }
 
+bool JobStreamer::free() const
+{
+    // Nothing goes while a line is in flight, between lines, while a reset is
+    // read (a stop), or once the job ended.
+    return job_.running && !inFlight_ && !pause_.running() && !reset_.running();
+}
+
 void JobStreamer::sendNext()
 {
-    // Nothing goes while a line is in flight or a reset is read (a stop),
-    // or once the job ended.
-    if (!job_.running || inFlight_ || pause_.running() || reset_.running())
+    if (!free())
         return;
     if (job_.atEnd()) {
         finish();
@@ -86,7 +91,7 @@ void JobStreamer::sendNext()
     if (flight_.effect.homing)
         display_.Label4 = kHomingText;
     changed();
-    if (!job_.running || inFlight_ || pause_.running() || reset_.running()) // stopped meanwhile
+    if (!free()) // stopped meanwhile
         return;
     if (job_.atEnd()) {
         finish();
@@ -119,12 +124,12 @@ void JobStreamer::answer(const Reply &r)
     if (flight_.effect.homing && display_.Label4 == kHomingText)
         display_.Label4.clear();
     if (r.kind() == ReplyKind::Ok)
-        lineAnswered(r);
+        lineAnswered();
     else
         lineRefused(r);
 }
 
-void JobStreamer::lineAnswered(const Reply &)
+void JobStreamer::lineAnswered()
 {
     job_.answered();
     display_.countAnswered();

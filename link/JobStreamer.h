@@ -83,8 +83,10 @@ private:
         LineEffect effect;
         double seconds = 0; // the move's own time on the machine
     };
+    // The job may send its next line now.
+    bool free() const;
     void sendNext();
-    void lineAnswered(const Reply &r);
+    void lineAnswered();
     void lineRefused(const Reply &r);
     // A job stopped without a reset: with the spindle on the tool is raised
     // and the spindle stopped first, each line answered.

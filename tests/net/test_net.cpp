@@ -5,6 +5,7 @@
 #include "net/ShopAddress.h"
 #include "net/TypefaceService.h"
 #include "net/UrlEncoding.h"
+#include "platform/Platform.h"
 #include "tests/support/PngHeader.h"
 #include "tests/support/QtApp.h"
 
@@ -105,10 +106,16 @@ TEST(ShopAddress, EnvironmentThenSettingsThenDefault)
 
 TEST(ShopAddress, HostNamesTakeAsciiDigitsOnly)
 {
-    EXPECT_TRUE(parseShopAddress(QStringLiteral("shop3.example.jp:8470")).has_value());
+    // Through the setting as a user writes it.
+    qputenv(kShopHostVariable, "shop3.example.jp:8470");
+    EXPECT_EQ(shopHost(), QStringLiteral("shop3.example.jp:8470"));
     // Balinese zero, Arabic-Indic three, fullwidth one: digits, but not a host's.
-    for (const char *setting : {"\xe1\xad\x90", "shop\xd9\xa3.example.jp", "\xef\xbc\x91.example.jp:8470"})
+    for (const char *setting : {"\xe1\xad\x90", "shop\xd9\xa3.example.jp", "\xef\xbc\x91.example.jp:8470"}) {
+        qputenv(kShopHostVariable, setting);
+        EXPECT_THROW(shopHost(), velisto::VelistoError) << setting;
         EXPECT_FALSE(parseShopAddress(QString::fromUtf8(setting)).has_value()) << setting;
+    }
+    qunsetenv(kShopHostVariable);
 }
 
 QByteArray pngBytes(int side)
