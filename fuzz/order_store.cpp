@@ -6,14 +6,16 @@
 //
 // Invariant: no crash and no sanitizer report. An opened store numbers its
 // next order past every number in the index, in a half line and at the
-// head of a picture name (a number past the largest counts as the largest),
+// head of a picture name (a number past the largest counts as the largest;
+// a name counts as PictureNames.h says, only when it begins with a digit),
 // and refuses the order, saying why, only when that is the largest number;
-// it never changes an existing picture, and the index keeps its whole lines
-// and gains one whole line for a stored order. A store that cannot open says
-// why.
+// it removes the pictures left half written ("N.png.tmp...") and never
+// changes another picture, and the index keeps its whole lines and gains one
+// whole line for a stored order. A store that cannot open says why.
 #include "fuzz/FuzzSupport.h"
 
 #include "shop/OrderStore.h"
+#include "shop/PictureNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,8 +37,8 @@ namespace {
 
 constexpr qint64 kLargest = std::numeric_limits<qint64>::max();
 
-// The number a text begins with (leading spaces skipped), the largest when
-// its digits name a larger one, 0 without digits.
+// The number an index line begins with (white space before it skipped),
+// the largest when its digits name a larger one, 0 without digits.
 qint64 numberAtHead(const std::string &text)
 {
     std::size_t i = 0;
@@ -112,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fuzz::check(::write(fd, contents.data(), contents.size()) == ssize_t(contents.size()), "a picture is written");
         ::close(fd);
         pictures[name] = contents;
-        floor = std::max(floor, numberAtHead(name));
+        if (!isUnfinishedPicture(name))
+            floor = std::max(floor, pictureNumber(name).value_or(0));
     }
 
     OrderStore store(dataDir);
@@ -145,8 +148,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                     "one whole line for the order");
         fuzz::check(store.ordersOfCart(order.cart).size() >= 1, "the order is in its cart");
     }
-    for (const auto &[name, contents] : pictures)
-        fuzz::check(readAll(pictureFolder + '/' + name) == contents,
-                    "an existing picture is never changed");
+    for (const auto &[name, contents] : pictures) {
+        if (isUnfinishedPicture(name))
+            fuzz::check(::access((pictureFolder + '/' + name).c_str(), F_OK) != 0,
+                        "a picture left half written is removed");
+        else
+            fuzz::check(readAll(pictureFolder + '/' + name) == contents, "an existing picture is never changed");
+    }
     return 0;
 }

@@ -1,9 +1,10 @@
 #include "shop/OrderStore.h"
 
+#include "shop/PictureNames.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <filesystem>
@@ -70,21 +71,40 @@ bool syncFolder(const QString &path, QString *failure = nullptr)
     return ok || fail(failure, QStringLiteral("cannot sync %1").arg(path), errnoText(code));
 }
 
-// The order number a text starts with: its leading decimal digits, the last
-// number when they name a larger one (such a number counts as taken, so the
-// store never numbers past it by wrapping), 0 when there are none.
-OrderNumber leadingNumber(const QByteArray &text)
+// The order number an index line starts with (white space around the line
+// is not part of it), 0 when it starts with none.
+OrderNumber lineNumber(const QByteArray &line)
 {
-    OrderNumber n = 0;
-    for (const char c : text.trimmed()) {
-        if (c < '0' || c > '9')
-            break;
-        const int digit = c - '0';
-        if (n > (kLastNumber - digit) / 10)
-            return kLastNumber;
-        n = n * 10 + digit;
+    const QByteArray t = line.trimmed();
+    return leadingNumber(std::string_view(t.constData(), std::size_t(t.size()))).value_or(0);
+}
+
+// Writes the whole file anew and syncs it.
+bool writeSynced(const QString &path, const QByteArray &bytes, QString *failure)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return fail(failure, QStringLiteral("cannot write %1").arg(path), errnoText(errno));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int code = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            return fail(failure, QStringLiteral("cannot write %1").arg(path), errnoText(code));
+        }
+        done += n;
     }
-    return n;
+    if (::fsync(fd) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return fail(failure, QStringLiteral("cannot sync %1").arg(path), errnoText(code));
+    }
+    if (::close(fd) != 0)
+        return fail(failure, QStringLiteral("cannot write %1").arg(path), errnoText(errno));
+    return true;
 }
 
 std::optional<StoredOrder> orderOfLine(const QByteArray &line)
@@ -104,6 +124,7 @@ std::optional<StoredOrder> orderOfLine(const QByteArray &line)
     o.width = f[5].toInt();
     o.height = f[6].toInt();
     o.received = QDateTime::fromString(f[7], Qt::ISODate);
+    o.formKey = f.value(8);
     return o;
 }
 } // namespace
@@ -126,20 +147,25 @@ QString OrderStore::imageFolder() const { return dir_ + QLatin1Char('/') + QLati
 
 QString OrderStore::imagePath(OrderNumber number) const
 {
-    return imageFolder() + QLatin1Char('/') + QString::number(number) + QStringLiteral(".png");
+    return imageFolder() + QLatin1Char('/') + QString::fromStdString(pictureName(number));
 }
 
 bool OrderStore::openIndex()
 {
     // The highest number among the pictures counts too: a picture whose
-    // index line never made it to disk keeps its number taken.
-    // Any name of digits counts, whatever follows them ("12.png",
-    // "12.png.tmp"): a number once given to a picture is never given again.
-    // The names are read as the bytes they are (a name that is no text in
-    // the locale counts too).
+    // index line never made it to disk keeps its number taken. A name
+    // counts when it begins with a digit, whatever follows ("12.png",
+    // "12x"); it is read as the bytes it is (a name that is no text in the
+    // locale counts too). A picture left half written by a crash was never
+    // an order: it goes, and its number is free again.
     if (DIR *folder = ::opendir(QFile::encodeName(imageFolder()).constData())) {
-        while (const dirent *entry = ::readdir(folder))
-            lastNumber_ = std::max(lastNumber_, leadingNumber(QByteArray(entry->d_name)));
+        while (const dirent *entry = ::readdir(folder)) {
+            const std::string_view name(entry->d_name);
+            if (isUnfinishedPicture(name)
+                && ::unlinkat(::dirfd(folder), entry->d_name, 0) == 0)
+                continue;
+            lastNumber_ = std::max(lastNumber_, pictureNumber(name).value_or(0));
+        }
         ::closedir(folder);
     } else {
         return fail(&openError_, QStringLiteral("cannot read %1").arg(imageFolder()), errnoText(errno));
@@ -159,7 +185,7 @@ bool OrderStore::openIndex()
     const qsizetype whole = all.lastIndexOf('\n') + 1;
     if (whole < all.size()) {
         const QByteArray half = all.mid(whole);
-        lastNumber_ = std::max(lastNumber_, leadingNumber(half));
+        lastNumber_ = std::max(lastNumber_, lineNumber(half));
         QFile aside(setAsidePath());
         if (!aside.open(QIODevice::WriteOnly | QIODevice::Append) || aside.write(half + '\n') != half.size() + 1)
             return fail(&openError_, QStringLiteral("cannot write %1").arg(setAsidePath()), aside.errorString());
@@ -175,9 +201,9 @@ bool OrderStore::openIndex()
     for (const QByteArray &line : all.left(whole).split('\n')) {
         if (line.trimmed().isEmpty())
             continue;
-        lastNumber_ = std::max(lastNumber_, leadingNumber(line));
+        lastNumber_ = std::max(lastNumber_, lineNumber(line));
         if (auto o = orderOfLine(line))
-            orders_.append(*o);
+            remember(*o);
     }
     return true;
 }
@@ -206,10 +232,26 @@ bool OrderStore::appendIndexLine(const QByteArray &line, QString *failure)
     return false;
 }
 
-std::optional<StoredOrder> OrderStore::add(const QImage &design, StoredOrder order, QString *failure)
+std::optional<StoredOrder> OrderStore::add(const QImage &design, StoredOrder order, QString *failure,
+                                           bool *repeated)
 {
+    if (repeated)
+        *repeated = false;
     if (!ready_) {
         fail(failure, QStringLiteral("the data folder is not in use"), openError_);
+        return std::nullopt;
+    }
+    const std::lock_guard<std::mutex> guard(writer_);
+    // A form sent again is the order it was the first time; two of them at
+    // once meet here, one after the other.
+    if (auto earlier = orderWithKey(order.formKey)) {
+        if (repeated)
+            *repeated = true;
+        return earlier;
+    }
+    if (lastNumber_ == kLastNumber) {
+        fail(failure, QStringLiteral("no order number is left"),
+             QStringLiteral("the last number %1 has been issued").arg(kLastNumber));
         return std::nullopt;
     }
     QByteArray png;
@@ -219,31 +261,22 @@ std::optional<StoredOrder> OrderStore::add(const QImage &design, StoredOrder ord
         fail(failure, QStringLiteral("cannot encode the picture"), QStringLiteral("PNG writer failed"));
         return std::nullopt;
     }
-
-    const std::lock_guard<std::mutex> guard(writer_);
-    if (lastNumber_ == kLastNumber) {
-        fail(failure, QStringLiteral("no order number is left"),
-             QStringLiteral("the last number %1 has been issued").arg(kLastNumber));
-        return std::nullopt;
-    }
     order.number = lastNumber_ + 1;
     order.received = QDateTime::currentDateTimeUtc();
     order.width = design.width();
     order.height = design.height();
 
-    // The picture first: it replaces its name only once all of it is synced.
+    // The picture first, under a name of its own until all of it is synced;
+    // then it is renamed into place.
     const QString picture = imagePath(order.number);
-    QSaveFile file(picture);
-    errno = 0;
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(png) == png.size();
-    if (!written)
-        fail(failure, QStringLiteral("cannot write %1").arg(picture), fileError(file, errno));
-    if (!written || !syncFile(file, failure)) {
-        file.cancelWriting();
+    const QString unfinished = imageFolder() + QLatin1Char('/') + QString::fromStdString(unfinishedPictureName(order.number));
+    if (!writeSynced(unfinished, png, failure)) {
+        QFile::remove(unfinished);
         return std::nullopt;
     }
-    if (!file.commit()) {
-        fail(failure, QStringLiteral("cannot put %1 in place").arg(picture), file.errorString());
+    if (::rename(QFile::encodeName(unfinished).constData(), QFile::encodeName(picture).constData()) != 0) {
+        fail(failure, QStringLiteral("cannot put %1 in place").arg(picture), errnoText(errno));
+        QFile::remove(unfinished);
         return std::nullopt;
     }
     const auto dropPicture = [&] {
@@ -255,14 +288,16 @@ std::optional<StoredOrder> OrderStore::add(const QImage &design, StoredOrder ord
         return std::nullopt;
     }
 
-    const QStringList f{QString::number(order.number),
-                        field(order.cart),
-                        field(order.material),
-                        field(order.sizeKey),
-                        QString::number(order.price),
-                        QString::number(order.width),
-                        QString::number(order.height),
-                        order.received.toString(Qt::ISODate)};
+    QStringList f{QString::number(order.number),
+                  field(order.cart),
+                  field(order.material),
+                  field(order.sizeKey),
+                  QString::number(order.price),
+                  QString::number(order.width),
+                  QString::number(order.height),
+                  order.received.toString(Qt::ISODate)};
+    if (!order.formKey.isEmpty())
+        f.append(field(order.formKey));
     if (!appendIndexLine(f.join(QLatin1Char('\t')).toUtf8() + '\n', failure)) {
         // Without its line the order was never taken: its picture goes too.
         dropPicture();
@@ -271,8 +306,26 @@ std::optional<StoredOrder> OrderStore::add(const QImage &design, StoredOrder ord
 
     lastNumber_ = order.number;
     const std::lock_guard<std::mutex> listGuard(list_);
-    orders_.append(order);
+    remember(order);
     return order;
+}
+
+std::optional<StoredOrder> OrderStore::orderWithKey(const QString &formKey) const
+{
+    if (formKey.isEmpty())
+        return std::nullopt;
+    const std::lock_guard<std::mutex> guard(list_);
+    const auto at = keys_.constFind(formKey);
+    if (at == keys_.constEnd())
+        return std::nullopt;
+    return orders_[*at];
+}
+
+void OrderStore::remember(const StoredOrder &order)
+{
+    if (!order.formKey.isEmpty() && !keys_.contains(order.formKey))
+        keys_.insert(order.formKey, orders_.size());
+    orders_.append(order);
 }
 
 QList<StoredOrder> OrderStore::ordersOfCart(const QString &cart) const

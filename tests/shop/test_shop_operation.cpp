@@ -94,19 +94,28 @@ TEST(ShopOperation, ServesPicturesAndOrdersWithoutADisplay)
 // and one at the largest number there is refuses orders with a clear 500 and
 // a log line, before and after a restart, rather than wrapping to a number
 // already given. A picture name of more digits than any number counts as the
-// last number taken.
+// last number taken; a name counts only when it begins with a digit, so a
+// stray name of white space and nines takes no number. A picture left half
+// written by a crash (before its rename) is removed at the start and takes
+// no number either.
 TEST(ShopOperation, OrderNumbersNeverWrapNorRepeat)
 {
     struct Case {
         const char *name;
         QByteArray index;
-        QByteArray picture; // a file in the picture folder, or none
-        qint64 expected;    // 0: refused
+        QByteArray picture;  // a file in the picture folder, or none
+        qint64 expected;     // 0: refused
+        bool pictureRemains; // the file is still there once the server has started
     };
     const Case cases[] = {
-        {"past the largest 32-bit number", indexLine("2147483647"), {}, 2147483648LL},
-        {"at the largest number", indexLine("9223372036854775807"), {}, 0},
-        {"a picture name past every number", indexLine("3"), "99999999999999999999.png", 0},
+        {"past the largest 32-bit number", indexLine("2147483647"), {}, 2147483648LL, true},
+        {"at the largest number", indexLine("9223372036854775807"), {}, 0, true},
+        {"a picture name past every number", indexLine("3"), "99999999999999999999.png", 0, true},
+        {"a line feed and 22 nines", indexLine("3"), "\n" + QByteArray(22, '9'), 4, true},
+        {"spaces before the digits", indexLine("3"), "  12.png", 4, true},
+        {"a picture numbered past the index", indexLine("3"), "12.png", 13, true},
+        {"a picture left half written", indexLine("3"), "7.png.tmp", 4, false},
+        {"one left past every number", indexLine("3"), "99999999999999999999.png.tmpa1B2c3", 4, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,13 +123,16 @@ TEST(ShopOperation, OrderNumbersNeverWrapNorRepeat)
         const QString dataDir = velisto::test::seedDataFolder(root, c.index);
         if (HasFailure())
             return;
+        const QString picture = dataDir + QStringLiteral("/orders/") + QFile::decodeName(c.picture);
         if (!c.picture.isEmpty())
-            writeFile(dataDir + QStringLiteral("/orders/") + QString::fromLatin1(c.picture), "x");
+            writeFile(picture, "x");
         const QStringList picturesBefore = QDir(dataDir + QStringLiteral("/orders")).entryList(QDir::Files);
 
         for (int run = 0; run < 2; ++run) { // the second after a restart
             velisto::test::LocalShop shop;
             ASSERT_TRUE(shop.start(dataDir)) << shop.log.constData();
+            if (!c.picture.isEmpty())
+                EXPECT_EQ(QFile::exists(picture), c.pictureRemains);
             const velisto::test::PostedOrder posted = postSquareOrder(shop.host);
             if (c.expected > 0) {
                 EXPECT_EQ(posted.number, c.expected + run) << posted.body.constData();
