@@ -4,14 +4,17 @@
 // list, the order form, the cart, or a path of the input's own) and whether
 // the method is the one the address takes; the rest holds, separated by zero
 // bytes, the query, the body, the Cookie field, the body's content type and
-// the own path.
+// the own path. A body that holds "formkey=ISSUED" carries, in its place,
+// a key from an order fragment of the shop's (so that a form sent again is
+// reached too).
 //
 // Invariant: no crash and no sanitizer report. Every request gets an answer
 // with a 2xx or 4xx status (a 5xx would be the shop failing on a request it
 // should have refused or served), a refusal carries its reason, a 200 carries
 // a body, and a new cart's cookie is a fresh 32-digit id. The order store
 // writes only under its data folder: beside it nothing appears, and in it
-// only the order index and the order pictures.
+// only the order index, the order pictures and the form keys' secret. A
+// form sent again is answered with its first answer.
 #include "fuzz/FuzzSupport.h"
 
 #include "net/ShopProtocol.h"
@@ -56,7 +59,8 @@ bool onlyOrderFiles(const QString &dataDir)
 {
     const QStringList top = entriesOf(dataDir);
     for (const QString &name : top)
-        if (name != QLatin1String("orders.tsv") && name != QLatin1String("orders"))
+        if (name != QLatin1String("orders.tsv") && name != QLatin1String("orders")
+            && name != QLatin1String("form-secret"))
             return false;
     const QStringList pictures = entriesOf(dataDir + QStringLiteral("/orders"));
     for (const QString &name : pictures) {
@@ -89,10 +93,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     r.method = (post != otherMethod) ? "POST" : "GET";
     r.query = parts.value(0);
     r.body = parts.value(1);
+    ShopService &service = shop.get();
+    const bool keyed = r.body.contains("formkey=ISSUED");
+    if (keyed) {
+        const QByteArray fragment = service.handle({"GET", shop::kMaterialPath, "size=12", {}, {}, {}}).body;
+        const qsizetype at = fragment.indexOf("name=\"formkey\" value=\"") + 23;
+        fuzz::check(at >= 23, "a fragment carries its form key");
+        r.body.replace("formkey=ISSUED", "formkey=" + fragment.mid(at, 64));
+    }
     r.cookie = parts.value(2);
     r.contentType = parts.value(3);
 
-    ShopService &service = shop.get();
     const ShopReply reply = service.handle(r);
     fuzz::check((reply.status >= 200 && reply.status < 300) || (reply.status >= 400 && reply.status < 500),
                 "a 2xx or 4xx status");
@@ -106,6 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             fuzz::check(value.startsWith(prefix), "the cart cookie");
             fuzz::check(!cartFromCookie(value.left(value.indexOf(';'))).isEmpty(), "a cart id of 32 hex digits");
         }
+
+    if (keyed && reply.status == 200 && r.method == "POST" && route == 3) {
+        const ShopReply again = service.handle(r);
+        fuzz::check(again.status == 200 && again.body == reply.body, "a form sent again gets its first answer");
+    }
 
     fuzz::check(entriesOf(shop.root.path()) == QStringList{QStringLiteral("data")},
                 "nothing written beside the data folder");

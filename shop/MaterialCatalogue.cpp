@@ -1,5 +1,7 @@
 #include "shop/MaterialCatalogue.h"
 
+#include "shop/FormKeys.h"
+
 #include "net/ShopProtocol.h"
 
 #include <QStringEncoder>
@@ -176,13 +178,15 @@ QByteArray MaterialCatalogue::explanationPage(const Material *m) const
     return toShiftJis(html.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
 
-QByteArray MaterialCatalogue::orderFragment(const ShopSize &size, const QString &code) const
+QByteArray MaterialCatalogue::orderFragment(const ShopSize &size, const QString &code, const QString &formKey) const
 {
     const QList<Offer> offers = offersForSize(size);
     QStringList html;
     html << QStringLiteral("<p>印材のサイズ: %1</p>").arg(htmlEscape(size.caption()))
          << QStringLiteral("<input type=\"hidden\" name=\"%1\" value=\"%2\">")
-                .arg(QLatin1String(velisto::shop::kKeyOrderSize), htmlEscape(size.orderKey()));
+                .arg(QLatin1String(velisto::shop::kKeyOrderSize), htmlEscape(size.orderKey()))
+         << QStringLiteral("<input type=\"hidden\" name=\"%1\" value=\"%2\">")
+                .arg(QLatin1String(kFieldFormKey), htmlEscape(formKey));
     if (offers.isEmpty()) {
         html << QStringLiteral("<p>このサイズの印材はお取り扱いがありません。</p>");
     } else {

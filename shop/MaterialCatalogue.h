@@ -59,8 +59,9 @@ public:
     // gives the page of all materials.
     QByteArray explanationPage(const Material *m) const;
     // The order fragment for a size, with the material pre-selected when
-    // its code is offered at that size (Shift_JIS HTML, fits inside a form).
-    QByteArray orderFragment(const ShopSize &size, const QString &code) const;
+    // its code is offered at that size, and the form's one-time key in a
+    // hidden field (Shift_JIS HTML, fits inside a form).
+    QByteArray orderFragment(const ShopSize &size, const QString &code, const QString &formKey) const;
 
 private:
     QList<Material> materials_;

@@ -59,6 +59,18 @@ QString pageHead(const QString &title)
         .arg(htmlEscape(title));
 }
 
+// A form key the shop never issued (made up, cut short, or of another
+// shop): the page says to open the order page again, which brings a new form.
+ShopReply formNotIssued()
+{
+    QString html = pageHead(QStringLiteral("注文ページをもう一度開いてください"));
+    html += QStringLiteral("<h2>この注文フォームは受け付けられません</h2>\n"
+                           "<p>このフォームは当店が発行したものと確認できませんでした。"
+                           "お手数ですが、注文ページをもう一度開いてから「データ送信」を押してください。</p>\n"
+                           "</body>\n</html>\n");
+    return {400, kUtf8Html, html.toUtf8(), {}, QStringLiteral("a form key the shop did not issue")};
+}
+
 QString sizeCaption(const QString &orderKey)
 {
     if (auto s = MaterialCatalogue::parseOrderKey(orderKey))
@@ -118,7 +130,7 @@ ShopLane laneOf(const ShopRequest &r)
     return ShopLane::Quick;
 }
 
-ShopService::ShopService(const QString &dataDir) : orders_(dataDir) {}
+ShopService::ShopService(const QString &dataDir) : orders_(dataDir), formKeys_(dataDir) {}
 
 ShopReply ShopService::handle(const ShopRequest &r)
 {
@@ -179,7 +191,7 @@ ShopReply ShopService::materials(const ShopRequest &r)
         const auto size = MaterialCatalogue::parseOrderKey(q.text(proto::kKeyOrderSize));
         if (!size)
             return error(400, QStringLiteral("unknown size"));
-        return {200, kShiftJisHtml, catalogue_.orderFragment(*size, code), {}, {}};
+        return {200, kShiftJisHtml, catalogue_.orderFragment(*size, code, formKeys_.issue()), {}, {}};
     }
     if (q.contains(proto::kKeyMaterial)) {
         const Material *m = catalogue_.material(code);
@@ -196,6 +208,15 @@ ShopReply ShopService::submitOrder(const ShopRequest &r)
     if (!type.isEmpty() && type != "application/x-www-form-urlencoded")
         return error(415, QStringLiteral("the order must be posted as a form"));
     const FormData f = FormData::parse(r.body);
+    const bool hasCart = !cartFromCookie(r.cookie).isEmpty();
+
+    // A form of the shop's carries its key; a post without one (other
+    // clients, tools) is a new order each time.
+    const QString formKey = f.contains(kFieldFormKey) ? QString::fromLatin1(f.bytes(kFieldFormKey)) : QString();
+    if (f.contains(kFieldFormKey) && !formKeys_.isIssued(formKey))
+        return formNotIssued();
+    if (const auto earlier = orders_.orderWithKey(formKey))
+        return confirmation(*earlier, hasCart);
 
     const auto width = parseInt(f.bytes(proto::kFieldWidth));
     const auto height = parseInt(f.bytes(proto::kFieldHeight));
@@ -215,16 +236,12 @@ ShopReply ShopService::submitOrder(const ShopRequest &r)
     if (!design.ok())
         return error(400, design.error);
 
-    QString cart = cartFromCookie(r.cookie);
-    const bool newCart = cart.isEmpty();
-    if (newCart)
-        cart = newCartId();
-
     StoredOrder order;
-    order.cart = cart;
+    order.cart = hasCart ? cartFromCookie(r.cookie) : newCartId();
     order.material = offer->material->code;
     order.sizeKey = size->orderKey();
     order.price = offer->price;
+    order.formKey = formKey;
     QString failure;
     const auto stored = orders_.add(design.image, order, &failure);
     if (!stored) {
@@ -232,21 +249,35 @@ ShopReply ShopService::submitOrder(const ShopRequest &r)
         refused.cause = failure;
         return refused;
     }
+    return confirmation(*stored, hasCart);
+}
 
+// What a customer reads for a stored order's material: its name, or its
+// code when the catalogue no longer has it.
+QString ShopService::materialName(const StoredOrder &o) const
+{
+    const Material *m = catalogue_.material(o.material);
+    return m ? m->name : o.material;
+}
+
+// The answer to an order, the same each time its form is sent: a browser
+// that sent it without a cart gets the order's cart.
+ShopReply ShopService::confirmation(const StoredOrder &o, bool requestHasCart) const
+{
     QString html = pageHead(QStringLiteral("ご注文を承りました"));
     html += QStringLiteral("<h2>ご注文を承りました</h2>\n"
                            "<p>注文番号: %1</p>\n<p>印材: %2</p>\n<p>サイズ: %3</p>\n"
                            "<p>価格: %4円</p>\n<p>版下: %5 × %6</p>\n"
                            "<p><a href=\"/%7\">ショッピングカートを見る</a></p>\n</body>\n</html>\n")
-                .arg(stored->number)
-                .arg(htmlEscape(offer->material->name), htmlEscape(size->caption()))
-                .arg(stored->price)
-                .arg(stored->width)
-                .arg(stored->height)
+                .arg(o.number)
+                .arg(htmlEscape(materialName(o)), htmlEscape(sizeCaption(o.sizeKey)))
+                .arg(o.price)
+                .arg(o.width)
+                .arg(o.height)
                 .arg(QLatin1String(proto::kCartPath));
     ShopReply reply{200, kUtf8Html, html.toUtf8(), {}, {}};
-    if (newCart)
-        reply.headers.append(qMakePair(QByteArray("Set-Cookie"), cartCookieHeader(cart)));
+    if (!requestHasCart)
+        reply.headers.append(qMakePair(QByteArray("Set-Cookie"), cartCookieHeader(o.cart)));
     return reply;
 }
 
@@ -275,7 +306,6 @@ ShopReply ShopService::cart(const ShopRequest &r)
         // go inside the page.
         for (qsizetype i = list.size() - 1; i >= list.size() - shown; --i) {
             const StoredOrder &o = list[i];
-            const Material *m = catalogue_.material(o.material);
             const QByteArray png = impressions_.impressionOf(orders_, o.number);
             const QString img = png.isEmpty()
                 ? QString()
@@ -285,7 +315,7 @@ ShopReply ShopService::cart(const ShopRequest &r)
                       .arg(QString::fromLatin1(png.toBase64()));
             html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4円</td><td>%5</td></tr>\n")
                         .arg(o.number)
-                        .arg(htmlEscape(m ? m->name : o.material), htmlEscape(sizeCaption(o.sizeKey)))
+                        .arg(htmlEscape(materialName(o)), htmlEscape(sizeCaption(o.sizeKey)))
                         .arg(o.price)
                         .arg(img);
         }

@@ -1,6 +1,7 @@
 #pragma once
 // Everything the shop answers, independent of the HTTP library: a request
 // (method, path, raw query, a few header fields, body) in, a reply out.
+#include "shop/FormKeys.h"
 #include "shop/Impressions.h"
 #include "shop/MaterialCatalogue.h"
 #include "shop/OrderStore.h"
@@ -57,6 +58,11 @@ class ShopService {
 public:
     explicit ShopService(const QString &dataDir);
 
+    // Whether the data folder is in use (the order store and the form keys'
+    // secret); when not, why.
+    bool isReady() const { return orders_.isReady() && formKeys_.isReady(); }
+    QString openError() const { return orders_.isReady() ? formKeys_.openError() : orders_.openError(); }
+
     ShopReply handle(const ShopRequest &request);
 
     const MaterialCatalogue &catalogue() const { return catalogue_; }
@@ -66,10 +72,13 @@ private:
     ShopReply typefaceImage(const ShopRequest &r, bool square);
     ShopReply materials(const ShopRequest &r);
     ShopReply submitOrder(const ShopRequest &r);
+    ShopReply confirmation(const StoredOrder &order, bool requestHasCart) const;
+    QString materialName(const StoredOrder &order) const;
     ShopReply cart(const ShopRequest &r);
 
     MaterialCatalogue catalogue_;
-    OrderStore orders_;
+    OrderStore orders_; // makes the data folder: before the keys' secret
+    FormKeys formKeys_;
     ImpressionCache impressions_;
 };
 

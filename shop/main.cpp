@@ -71,9 +71,9 @@ int main(int argc, char **argv)
     const QString dataDir = parser.value(dataOption);
 
     velisto::shopserver::ShopService service(dataDir);
-    if (!service.orders().isReady()) {
+    if (!service.isReady()) {
         logLine(QStringLiteral("velisto-shop: cannot use the data folder %1: %2")
-                    .arg(dataDir, service.orders().openError()));
+                    .arg(dataDir, service.openError()));
         return 1;
     }
 

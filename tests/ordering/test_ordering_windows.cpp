@@ -420,6 +420,42 @@ TEST_F(OrderingWindows, OrdersPostedAfterTheCookieAllowanceStayInOneCart)
     EXPECT_TRUE(cart.contains("<td>2</td>")) << cart.toStdString();
 }
 
+// The order page sent twice (the web view's reload of the shop's answer
+// posts the form again, as a browser does): the shop stores one order, and
+// the second answer tells the same number.
+TEST_F(OrderingWindows, AnOrderPageSentTwiceMakesOneOrder)
+{
+    test::LocalShop *running = startLocalShop();
+    ASSERT_NE(running, nullptr);
+    test::LocalShop &shop = *running;
+    test::paintDesign(Form2->core.design, 280, false, [](int x, int y) { return x == y; });
+    Form2->core.Panel7.ComboBox2 = 2;
+
+    QWebEngineView *view = Form3->ui->WebBrowser1;
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    form_assist->ui->Button7->click(); // "5."
+    Form2->ui->Button58->click();      // "彫刻申込"
+    ASSERT_TRUE(loaded.wait(60000));
+    loaded.clear();
+    view->page()->runJavaScript("document.querySelector('input[type=submit]').click();");
+    ASSERT_TRUE(loaded.wait(60000));
+    const QString first = pageText(view);
+    loaded.clear();
+    view->page()->triggerAction(QWebEnginePage::Reload);
+    ASSERT_TRUE(loaded.wait(60000));
+    const QString second = pageText(view);
+
+    // Both posts reached the shop.
+    ASSERT_TRUE(waitFor([&] {
+        shop.process.waitForReadyRead(100);
+        shop.log += shop.process.readAllStandardError();
+        return shop.log.count("POST /upload/strtoimg2.php 200") == 2;
+    })) << shop.log.toStdString();
+    EXPECT_TRUE(first.contains("注文番号: 1")) << first.toStdString();
+    EXPECT_TRUE(second.contains("注文番号: 1")) << second.toStdString();
+    EXPECT_EQ(orderLines(shop).size(), 1);
+}
+
 // Two runs of the application, one after the other, against one shop and in
 // one user's folders (a temporary home): the second run's cart lists the
 // order of the first, and the web views keep what they store in the

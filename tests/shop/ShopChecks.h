@@ -23,7 +23,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace velisto::test {
 
@@ -170,11 +178,19 @@ inline PostedOrder postSquareOrder(const QString &host)
 struct RawReply {
     QByteArray bytes;   // what came back
     qint64 elapsedMs = -1; // until the answer was whole (or the connection closed)
+    bool ended = false; // the server ended the connection after its answer
     int status() const
     {
         if (!bytes.startsWith("HTTP/1.1 "))
             return 0;
         return bytes.mid(9, 3).toInt();
+    }
+    QByteArray body() const { return bytes.mid(bytes.indexOf("\r\n\r\n") + 4); }
+    // The confirmed order number of the answer, 0 without one.
+    qint64 orderNumber() const
+    {
+        const auto m = QRegularExpression(QStringLiteral("注文番号: (\\d+)")).match(QString::fromUtf8(body()));
+        return status() == 200 && m.hasMatch() ? m.captured(1).toLongLong() : 0;
     }
 };
 
@@ -206,7 +222,144 @@ inline RawReply rawExchange(quint16 port, const QByteArray &request, int limitMs
     }
     reply.bytes += socket.readAll();
     reply.elapsedMs = clock.elapsed();
+    // Then the server's end of the connection (what it sends no more).
+    while (socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+        socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+        reply.bytes += socket.readAll();
+    }
+    reply.ended = socket.state() != QAbstractSocket::ConnectedState;
     return reply;
 }
+
+// Many connections at once, each with a request of its own: all are opened
+// and their requests pushed by one poll loop before any answer need be read
+// (the test holds one copy of a request sent on many connections). With
+// `leave`, each connection is closed as soon as its request is written.
+class ConnectionBurst {
+public:
+    ConnectionBurst(quint16 port, const std::vector<QByteArray> &requests, bool leave = false) : leave_(leave)
+    {
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(port);
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (const QByteArray &request : requests) {
+            Connection c;
+            c.request = request;
+            c.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (c.fd < 0 || (::connect(c.fd, reinterpret_cast<const sockaddr *>(&at), sizeof at) != 0 && errno != EINPROGRESS))
+                end(c);
+            connections_.push_back(std::move(c));
+        }
+    }
+    ~ConnectionBurst()
+    {
+        for (Connection &c : connections_)
+            end(c);
+    }
+    ConnectionBurst(const ConnectionBurst &) = delete;
+    ConnectionBurst &operator=(const ConnectionBurst &) = delete;
+
+    // Until every request is written whole (or its connection has ended);
+    // false when the time ran out first.
+    bool send(int limitMs = 60000)
+    {
+        return pump(limitMs, [](const Connection &c) { return c.fd < 0 || c.sent == c.request.size(); });
+    }
+    // Until every connection has ended, its answer read; false when the
+    // time ran out first.
+    bool finish(int limitMs = 60000)
+    {
+        return pump(limitMs, [](const Connection &c) { return c.fd < 0; });
+    }
+
+    std::vector<RawReply> replies() const
+    {
+        std::vector<RawReply> out;
+        for (const Connection &c : connections_)
+            out.push_back(c.reply);
+        return out;
+    }
+
+private:
+    struct Connection {
+        int fd = -1;
+        QByteArray request;
+        qsizetype sent = 0;
+        RawReply reply;
+    };
+
+    static void end(Connection &c)
+    {
+        if (c.fd >= 0)
+            ::close(c.fd);
+        c.fd = -1;
+    }
+
+    template<typename Done>
+    bool pump(int limitMs, Done done)
+    {
+        QDeadlineTimer deadline(limitMs);
+        for (;;) {
+            std::vector<pollfd> waits;
+            std::vector<Connection *> of;
+            for (Connection &c : connections_) {
+                if (done(c) || c.fd < 0)
+                    continue;
+                waits.push_back({c.fd, short(POLLIN | (c.sent < c.request.size() ? POLLOUT : 0)), 0});
+                of.push_back(&c);
+            }
+            if (waits.empty())
+                return true;
+            if (deadline.hasExpired())
+                return false;
+            ::poll(waits.data(), waits.size(), int(std::min<qint64>(deadline.remainingTime(), 1000)));
+            for (std::size_t i = 0; i < waits.size(); ++i) {
+                Connection &c = *of[i];
+                if (waits[i].revents & POLLOUT)
+                    write(c);
+                if (c.fd >= 0 && (waits[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    read(c);
+            }
+        }
+    }
+
+    void write(Connection &c)
+    {
+        while (c.sent < c.request.size()) {
+            const ssize_t n = ::send(c.fd, c.request.constData() + c.sent, std::size_t(c.request.size() - c.sent),
+                                     MSG_NOSIGNAL);
+            if (n < 0 && errno == EAGAIN)
+                return;
+            if (n <= 0) { // refused and closed by the server: what it said is still to be read
+                c.sent = c.request.size();
+                return;
+            }
+            c.sent += n;
+        }
+        if (leave_)
+            end(c);
+    }
+
+    static void read(Connection &c)
+    {
+        char buffer[16384];
+        for (;;) {
+            const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+            if (n > 0) {
+                c.reply.bytes.append(buffer, n);
+                continue;
+            }
+            if (n < 0 && errno == EAGAIN)
+                return;
+            c.reply.ended = n == 0;
+            end(c);
+            return;
+        }
+    }
+
+    bool leave_;
+    std::vector<Connection> connections_;
+};
 
 } // namespace velisto::test
