@@ -1,5 +1,6 @@
 #include "shop/ShopHttpServer.h"
 
+#include "shop/HeadLines.h"
 #include "shop/WireAnswer.h"
 
 #include <QDateTime>
@@ -95,11 +96,49 @@ public:
         stream_.expires_after(server_.limits.requestDeadline);
         parser_.header_limit(server_.limits.headerBytes);
         parser_.body_limit(server_.limits.bodyBytes);
+        readHead();
+    }
+
+private:
+    std::string_view received() const
+    {
+        const auto seen = buffer_.cdata();
+        return {static_cast<const char *>(seen.data()), seen.size()};
+    }
+
+    // The head's lines are looked at as they come, before the parser reads
+    // them: the parser would take a folded line.
+    void readHead()
+    {
+        switch (headLines_.read(received())) {
+        case HeadLines::Verdict::Folded:
+            head_ = received().substr(0, 5) == "HEAD ";
+            return refuse(400, "a header line begins with white space (obs-fold)");
+        case HeadLines::Verdict::Whole:
+            return parseHead();
+        case HeadLines::Verdict::Incomplete:
+            break;
+        }
+        // Past the bound the parser says so.
+        if (buffer_.size() >= server_.limits.headerBytes)
+            return parseHead();
+        stream_.async_read_some(buffer_.prepare(16 * 1024), [self = shared_from_this()](boost::system::error_code ec,
+                                                                                       std::size_t n) {
+            self->buffer_.commit(n);
+            if (ec == beast::error::timeout)
+                return self->failed(ec);
+            if (ec) // the parser reads the end (or the failure) again and tells it apart
+                return self->buffer_.size() == 0 ? self->close() : self->parseHead();
+            self->readHead();
+        });
+    }
+
+    void parseHead()
+    {
         http::async_read_header(stream_, buffer_, parser_,
                                 beast::bind_front_handler(&Session::onHeader, shared_from_this()));
     }
 
-private:
     void onHeader(boost::system::error_code ec, std::size_t)
     {
         if (ec)
@@ -110,6 +149,10 @@ private:
         head_ = req.method() == http::verb::head;
         if (std::size_t(std::distance(req.begin(), req.end())) > server_.limits.headerFields)
             return refuse(431, "request header too large");
+        // A transfer coding frames only an HTTP/1.1 body: an HTTP/1.0 request
+        // with one is framed wrongly, whatever it says.
+        if (req.version() < 11 && req.count(http::field::transfer_encoding) > 0)
+            return refuse(400, "Transfer-Encoding in an HTTP/1.0 request");
         // An HTTP/1.1 request names its host, once.
         const std::size_t hosts = req.count(http::field::host);
         if (hosts > 1 || (hosts == 0 && req.version() >= 11))
@@ -155,11 +198,10 @@ private:
         // A request the parser refused is still a HEAD when its request line
         // (parsed, or still in the buffer) says so: its refusal carries no
         // body either.
-        const auto seen = buffer_.cdata();
         if (!parser_.get().method_string().empty())
             head_ = parser_.get().method() == http::verb::head;
         else
-            head_ = std::string_view(static_cast<const char *>(seen.data()), seen.size()).substr(0, 5) == "HEAD ";
+            head_ = received().substr(0, 5) == "HEAD ";
         if (ec == http::error::header_limit)
             return refuse(431, "request header too large");
         if (ec == http::error::body_limit)
@@ -343,6 +385,7 @@ private:
     ShopHttpServer::Impl &server_;
     beast::flat_buffer buffer_;
     http::request_parser<http::string_body> parser_;
+    HeadLines headLines_;
     std::string client_, method_, target_;
     std::vector<char> drain_, watch_;
     std::uint64_t drained_ = 0;

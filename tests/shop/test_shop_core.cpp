@@ -3,6 +3,7 @@
 #include "raster/ColourCode.h"
 #include "shop/DesignText.h"
 #include "shop/FormData.h"
+#include "shop/HeadLines.h"
 #include "shop/MaterialCatalogue.h"
 #include "raster/Normalisers.h"
 #include "raster/SealSizes.h"
@@ -404,6 +405,36 @@ TEST_F(Service, BadOrdersAreRefusedAndNothingIsStored)
                               orderBody("10.5", "aka", txt, 250, 250)})
                   .status,
               415);
+}
+
+// The head's lines as they come off the connection, whole or a byte at a
+// time: a fold that begins right after a read's last line end is seen when
+// its first byte comes.
+TEST(HeadLinesAsTheyCome, AFoldIsSeenWhereverTheReadsEnd)
+{
+    using V = HeadLines::Verdict;
+    struct Case {
+        const char *name;
+        std::string_view head;
+        V verdict; // once all of it has come
+    };
+    const Case cases[] = {
+        {"a plain head", "GET / HTTP/1.1\r\nHost: a\r\n\r\nbody  \r\n x", V::Whole},
+        {"a folded field", "GET / HTTP/1.1\r\nHost: a\r\nX: b\r\n c\r\n\r\n", V::Folded},
+        {"folded with a tab", "GET / HTTP/1.1\r\nX: b\r\n\tc\r\n\r\n", V::Folded},
+        {"white space before the first field", "GET / HTTP/1.1\r\n Host: a\r\n\r\n", V::Folded},
+        {"white space inside a value", "GET / HTTP/1.1\r\nX: b \t c\r\n\r\n", V::Whole},
+        {"no empty line yet", "GET / HTTP/1.1\r\nHost: a\r\n", V::Incomplete},
+    };
+    for (const Case &c : cases) {
+        HeadLines whole;
+        EXPECT_EQ(whole.read(c.head), c.verdict) << c.name;
+        HeadLines piecewise;
+        V last = V::Incomplete;
+        for (std::size_t n = 1; n <= c.head.size() && last == V::Incomplete; ++n)
+            last = piecewise.read(c.head.substr(0, n));
+        EXPECT_EQ(last, c.verdict) << c.name << ", a byte at a time";
+    }
 }
 
 TEST(CartCookie, OnlyWellFormedIdsCount)

@@ -104,11 +104,23 @@ TEST_F(ShopLimits, HeaderBoundsAndMalformedFramingAreRefusedAtOnce)
         {"chunked twice", post + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
         {"a coding under the chunked one", post + "Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n", 501},
         {"chunked alone", get + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 200},
+        // A transfer coding frames no HTTP/1.0 body.
+        {"chunked in HTTP/1.0", "GET /upload/inzai2.php HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
+        {"chunked in HTTP/1.0 with a length", "POST /upload/strtoimg2.php HTTP/1.0\r\nTransfer-Encoding: chunked\r\n"
+         "Content-Length: 5\r\n\r\n0\r\n\r\n", 400},
+        // A line that begins with white space: a folded field (obs-fold),
+        // in Host too, or white space before the first field.
+        {"a folded field", get + "X-Note: one\r\n two\r\n\r\n", 400},
+        {"a folded Host", "GET /upload/inzai2.php HTTP/1.1\r\nHost: 127.0.0.1\r\n\texample.jp\r\n\r\n", 400},
+        {"a folded line of white space alone", get + "X-Note: one\r\n \r\n\r\n", 400},
+        {"white space before the first field", "GET /upload/inzai2.php HTTP/1.1\r\n Host: 127.0.0.1\r\n\r\n", 400},
+        {"white space inside a field", get + "X-Note: one \t two\r\n\r\n", 200},
     };
     for (const Case &c : cases) {
         const RawReply r = rawExchange(port, c.request);
         EXPECT_EQ(r.status(), c.status) << c.name << ": " << r.bytes.left(200).constData();
         EXPECT_LT(r.elapsedMs, 2000) << c.name;
+        EXPECT_TRUE(r.ended) << c.name << ": the connection is closed";
         if (c.status != 200)
             EXPECT_TRUE(r.bytes.endsWith("\n")) << c.name << ": a refusal carries its reason";
     }
