@@ -16,6 +16,8 @@
 
 #include <atomic>
 #include <cerrno>
+
+#include <poll.h>
 #include <system_error>
 #include <optional>
 #include <thread>
@@ -54,6 +56,8 @@ struct ShopHttpServer::Impl {
     asio::thread_pool cartThreads;
     // Typeface requests waiting or being drawn.
     std::atomic<int> rendering{0};
+    // Orders waiting or being stored.
+    std::atomic<int> storing{0};
     // Bytes of answers being written, not yet taken by their clients.
     std::atomic<std::uint64_t> heldBytes{0};
     // On the accept strand: whether accepting is held up by a shortage.
@@ -251,16 +255,24 @@ private:
                 return answer(busy(QStringLiteral("混み合っています。しばらくしてからもう一度お試しください。")), false);
             }
         }
+        // Orders wait for the one store thread in a bounded queue too.
+        if (lane == ShopLane::Store && server_.storing.fetch_add(1) >= server_.limits.storeQueue) {
+            --server_.storing;
+            return answer(busy(QStringLiteral("混み合っています。しばらくしてからもう一度お試しください。")), false,
+                          QStringLiteral("orders waiting past %1").arg(server_.limits.storeQueue));
+        }
         auto work = [self = shared_from_this(), r = std::move(r), acceptEncoding, head, lane] {
             std::shared_ptr<WireReply> wire;
-            // A client that has gone gets no picture drawn.
-            if (!(lane == ShopLane::Typeface && self->gone_))
+            // A client that has gone gets no picture drawn and no order stored.
+            if (!(lane == ShopLane::Typeface && self->gone_) && !(lane == ShopLane::Store && self->peerHasGone()))
                 wire = wireReply(self->handle(r), acceptEncoding, head);
             if (lane == ShopLane::Typeface)
                 --self->server_.rendering;
-            asio::post(self->stream_.get_executor(), [self, wire = std::move(wire)] {
+            if (lane == ShopLane::Store)
+                --self->server_.storing;
+            asio::post(self->stream_.get_executor(), [self, wire = std::move(wire), lane] {
                 if (!wire)
-                    return self->dropGone();
+                    return self->dropGone(lane);
                 self->answer(wire, false);
             });
         };
@@ -291,9 +303,23 @@ private:
         });
     }
 
-    void dropGone()
+    // Whether the client has ended the connection: as the watch has seen, or
+    // as the socket says (an order's turn may come before the watch has
+    // read the end). Only while the request waits for its lane, when nothing
+    // closes the socket.
+    bool peerHasGone()
     {
-        server_.logRequest(client_, method_, target_, 499, 0, QStringLiteral("the client went away before its answer"));
+        if (gone_)
+            return true;
+        pollfd peer{stream_.socket().native_handle(), POLLRDHUP, 0};
+        return ::poll(&peer, 1, 0) > 0 && (peer.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    }
+
+    void dropGone(ShopLane lane)
+    {
+        server_.logRequest(client_, method_, target_, 499, 0,
+                           lane == ShopLane::Store ? QStringLiteral("the client went away before its order's turn; not stored")
+                                                   : QStringLiteral("the client went away before its answer"));
         close();
     }
 

@@ -7,9 +7,9 @@
 // pages on threads of their own, the rest at once on the event loop. No
 // client can hold the others: a request has a whole-request deadline from
 // its connection's accept, and its request line and header fields are
-// bounded as well as its body. Pictures wait in a bounded queue and are not
-// drawn for a client that has gone; the answers not yet taken by their
-// clients are bounded in bytes.
+// bounded as well as its body. Pictures and orders wait in bounded queues;
+// a picture is not drawn and an order not stored for a client that has gone.
+// The answers not yet taken by their clients are bounded in bytes.
 #include "shop/ShopService.h"
 
 #include <QString>
@@ -47,6 +47,10 @@ struct HttpLimits {
     // at once with 503 and a Retry-After of retryAfterSeconds.
     int renderQueue = 64;
     int retryAfterSeconds = 1;
+    // Orders waiting or being stored; past it an order is refused at once
+    // with 503 as a picture is. An order is stored only for a client still
+    // connected when its turn comes.
+    int storeQueue = 64;
     // Bytes of answers held for clients that have not taken them yet; an
     // answer past it is replaced by a short 503.
     std::uint64_t heldReplyBytes = 64 << 20;

@@ -17,13 +17,17 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
+
+#include <csignal>
 
 using namespace velisto::net;
 using velisto::test::rawExchange;
@@ -621,3 +625,126 @@ TEST_F(ShopLimits, CartPageIsBoundedAndShowsEachOrderAsItPrints)
 
 } // namespace
 
+
+namespace {
+
+// A raw POST of an order form.
+QByteArray orderRequest(const QByteArray &form)
+{
+    return "POST /upload/strtoimg2.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+        + QByteArray::number(form.size()) + "\r\n\r\n" + form;
+}
+
+// The form of a small order (a 2 x 2 design).
+const QByteArray kSmallOrder = "size=10.5&sozai=aka&machine=android&width=2&height=2&txt=kg%0D%0Agk";
+
+// Stops the server process (SIGSTOP) or lets it go on (SIGCONT), and waits
+// until the system shows it so.
+bool holdServer(velisto::test::LocalShop &shop, bool hold)
+{
+    const pid_t pid = pid_t(shop.process.processId());
+    if (::kill(pid, hold ? SIGSTOP : SIGCONT) != 0)
+        return false;
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const char state = line.mid(line.lastIndexOf(')') + 2, 1).at(0);
+        if ((state == 'T') == hold)
+            return true;
+        QThread::yieldCurrentThread();
+    }
+    return false;
+}
+
+// The numbers in the shop's order index.
+std::multiset<qint64> indexNumbers(const QString &dataDir)
+{
+    std::multiset<qint64> numbers;
+    QFile index(dataDir + QStringLiteral("/orders.tsv"));
+    if (index.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : index.readAll().split('\n'))
+            if (!line.isEmpty())
+                numbers.insert(line.split('\t').first().toLongLong());
+    return numbers;
+}
+
+// Orders whose clients closed their connections before the server came to
+// them (it was held meanwhile) are not stored, and each is logged as 499;
+// the orders of the clients still there are stored and confirmed.
+TEST(ShopOrderQueue, OrdersOfClientsGoneBeforeTheirTurnAreNotStored)
+{
+    velisto::test::LocalShop shop;
+    ASSERT_TRUE(shop.start()) << shop.log.constData();
+    const quint16 port = quint16(shop.host.section(QLatin1Char(':'), 1).toUInt());
+    ASSERT_TRUE(holdServer(shop, true));
+    velisto::test::ConnectionBurst staying(port, std::vector<QByteArray>(2, orderRequest(kSmallOrder)));
+    velisto::test::ConnectionBurst leaving(port, std::vector<QByteArray>(20, orderRequest(kSmallOrder)), true);
+    const bool sent = staying.send() && leaving.send();
+    ASSERT_TRUE(holdServer(shop, false));
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(staying.finish());
+
+    std::multiset<qint64> confirmed;
+    for (const RawReply &r : staying.replies())
+        confirmed.insert(r.orderNumber());
+    EXPECT_EQ(confirmed, (std::multiset<qint64>{1, 2}));
+    QList<QByteArray> lines;
+    ASSERT_EQ(logLinesWith(shop, "POST /upload/strtoimg2.php ", 22, &lines), 22);
+    int gone = 0, stored = 0;
+    for (const QByteArray &line : lines) {
+        gone += line.contains(" 499 0 ") && line.contains("not stored");
+        stored += line.contains(" 200 ");
+    }
+    EXPECT_EQ(gone, 20) << shop.log.constData();
+    EXPECT_EQ(stored, 2);
+    EXPECT_EQ(indexNumbers(shop.dataDir.path()), confirmed);
+}
+
+// Orders wait for the one store thread in a queue of 64: of 100 large
+// orders at once the ones past it are refused at once with 503, a
+// Retry-After and the busy text; every other one is stored and confirmed,
+// none stored without its confirmation.
+TEST(ShopOrderQueue, OrdersPastTheQueueAreRefusedAtOnce)
+{
+    velisto::test::LocalShop shop;
+    ASSERT_TRUE(shop.start()) << shop.log.constData();
+    const quint16 port = quint16(shop.host.section(QLatin1Char(':'), 1).toUInt());
+    // The largest design the shop takes, with a bar of ink: 601 rows of 601.
+    QByteArray txt;
+    for (int y = 0; y < 601; ++y) {
+        if (y > 0)
+            txt += "%0A";
+        txt += QByteArray(601, y > 280 && y < 320 ? 'g' : 'k');
+    }
+    const QByteArray form = "size=ka24&sozai=aka&machine=android&width=601&height=601&txt=" + txt;
+    velisto::test::ConnectionBurst burst(port, std::vector<QByteArray>(100, orderRequest(form)));
+    ASSERT_TRUE(burst.finish(120000));
+
+    std::multiset<qint64> confirmed;
+    int busy = 0;
+    for (const RawReply &r : burst.replies()) {
+        if (r.status() == 503) {
+            ++busy;
+            EXPECT_TRUE(r.bytes.contains("\r\nRetry-After: 1\r\n")) << r.bytes.constData();
+            EXPECT_TRUE(QString::fromUtf8(r.body()).contains(QStringLiteral("しばらくしてから")));
+            continue;
+        }
+        ASSERT_EQ(r.status(), 200) << r.bytes.left(300).constData();
+        confirmed.insert(r.orderNumber());
+    }
+    EXPECT_GT(busy, 0);
+    // When one was refused, 64 were waiting: each of them is stored.
+    EXPECT_GE(confirmed.size(), 64u);
+    EXPECT_EQ(std::set<qint64>(confirmed.begin(), confirmed.end()).size(), confirmed.size());
+    EXPECT_EQ(indexNumbers(shop.dataDir.path()), confirmed);
+    QList<QByteArray> lines;
+    logLinesWith(shop, "POST /upload/strtoimg2.php 503", busy, &lines);
+    ASSERT_EQ(lines.size(), busy);
+    EXPECT_TRUE(lines.first().contains("orders waiting past 64")) << lines.first().constData();
+}
+
+} // namespace
