@@ -58,6 +58,8 @@ struct ShopHttpServer::Impl {
     std::atomic<int> rendering{0};
     // Orders waiting or being stored.
     std::atomic<int> storing{0};
+    // Bytes of request bodies being read or held until their answer.
+    std::atomic<std::uint64_t> heldBodies{0};
     // Bytes of answers being written, not yet taken by their clients.
     std::atomic<std::uint64_t> heldBytes{0};
     // On the accept strand: whether accepting is held up by a shortage.
@@ -90,6 +92,7 @@ namespace {
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, ShopHttpServer::Impl &server) : stream_(std::move(socket)), server_(server) {}
+    ~Session() { releaseBody(); }
 
     void start()
     {
@@ -173,6 +176,15 @@ private:
         }
         if (parser_.is_done())
             return dispatch();
+        // The bodies held at once share one budget (a chunked one counts as
+        // the largest body may be): past it a body is refused before it is read.
+        const std::uint64_t body = parser_.content_length().value_or(server_.limits.bodyBytes);
+        if (server_.heldBodies.fetch_add(body) + body > server_.limits.heldBodyBytes) {
+            server_.heldBodies -= body;
+            return answer(busy(QStringLiteral("混み合っています。しばらくしてからもう一度お試しください。")), true,
+                          QStringLiteral("bodies held past %1 bytes").arg(server_.limits.heldBodyBytes));
+        }
+        bodyHeld_ = body;
         if (beast::iequals(req[http::field::expect], "100-continue")) {
             auto go = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
             http::async_write(stream_, *go, [self = shared_from_this(), go](boost::system::error_code e, std::size_t) {
@@ -242,7 +254,10 @@ private:
         r.contentType = field(http::field::content_type);
         r.cookie = field(http::field::cookie);
         r.body = QByteArray::fromStdString(req.body());
-        req.body().clear();
+        // What the parser and the reads held goes now; the copy is the body held.
+        std::string().swap(req.body());
+        buffer_.clear();
+        buffer_.shrink_to_fit();
         const std::string acceptEncoding(req[http::field::accept_encoding]);
         const bool head = head_;
 
@@ -261,11 +276,13 @@ private:
             return answer(busy(QStringLiteral("混み合っています。しばらくしてからもう一度お試しください。")), false,
                           QStringLiteral("orders waiting past %1").arg(server_.limits.storeQueue));
         }
-        auto work = [self = shared_from_this(), r = std::move(r), acceptEncoding, head, lane] {
+        auto work = [self = shared_from_this(), r = std::move(r), acceptEncoding, head, lane]() mutable {
             std::shared_ptr<WireReply> wire;
             // A client that has gone gets no picture drawn and no order stored.
             if (!(lane == ShopLane::Typeface && self->gone_) && !(lane == ShopLane::Store && self->peerHasGone()))
                 wire = wireReply(self->handle(r), acceptEncoding, head);
+            r = {};
+            self->releaseBody();
             if (lane == ShopLane::Typeface)
                 --self->server_.rendering;
             if (lane == ShopLane::Store)
@@ -350,6 +367,7 @@ private:
 
     void answer(std::shared_ptr<WireReply> wire, bool linger, const QString &cause = {})
     {
+        releaseBody(); // whatever the answer, the body is done with
         // What waits for slow clients is bounded: past the bound the answer
         // gives way to a short refusal.
         const std::uint64_t bytes = wire->response.body().size();
@@ -374,6 +392,12 @@ private:
                           });
     }
 
+    void releaseBody()
+    {
+        server_.heldBodies -= bodyHeld_;
+        bodyHeld_ = 0;
+    }
+
     void release()
     {
         server_.heldBytes -= held_;
@@ -382,6 +406,8 @@ private:
 
     void lingerOn()
     {
+        buffer_.clear();
+        buffer_.shrink_to_fit();
         boost::system::error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
         stream_.expires_after(server_.limits.lingerTime);
@@ -416,6 +442,7 @@ private:
     std::vector<char> drain_, watch_;
     std::uint64_t drained_ = 0;
     std::uint64_t held_ = 0;        // of the server's held bytes, this answer's
+    std::uint64_t bodyHeld_ = 0;    // of the server's held body bytes, this request's
     bool head_ = false;             // a HEAD request: answers carry no body
     std::atomic<bool> gone_{false}; // the client ended the connection before its answer
 };

@@ -51,6 +51,10 @@ struct HttpLimits {
     // with 503 as a picture is. An order is stored only for a client still
     // connected when its turn comes.
     int storeQueue = 64;
+    // Bytes of request bodies held at once, from their head until their
+    // answer (a chunked body counts as bodyBytes); a body past it is refused
+    // before it is read, with 503 and a Retry-After of retryAfterSeconds.
+    std::uint64_t heldBodyBytes = 64 << 20;
     // Bytes of answers held for clients that have not taken them yet; an
     // answer past it is replaced by a short 503.
     std::uint64_t heldReplyBytes = 64 << 20;

@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <malloc.h>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
@@ -37,6 +38,11 @@ void logLine(const QString &line)
 
 int main(int argc, char **argv)
 {
+    // Request bodies and their copies (up to 1 MB each, 64 MB of them at
+    // once) are mapped on their own and given back when they go: left to
+    // itself the allocator raises this bound after the first such free and
+    // keeps a wave's memory in its heaps.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // A file-size limit shows as a failed write (and a refused order), not
     // as the end of the server.
     std::signal(SIGXFSZ, SIG_IGN);

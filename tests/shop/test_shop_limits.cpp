@@ -704,6 +704,66 @@ TEST(ShopOrderQueue, OrdersOfClientsGoneBeforeTheirTurnAreNotStored)
     EXPECT_EQ(indexNumbers(shop.dataDir.path()), confirmed);
 }
 
+// A figure of the server's memory in kB from /proc: "VmRSS" now, "VmHWM"
+// the most it has held.
+qint64 memoryKb(velisto::test::LocalShop &shop, const char *figure)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(shop.process.processId()));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(QByteArray(figure) + ':'))
+            return line.mid(qsizetype(qstrlen(figure)) + 1).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// 300 clients each sending a whole 1 MB form at once: the bodies held at
+// once share one budget of 64 MB, past it a body is refused at once with
+// 503 (Retry-After and the busy text), every connection holding one is
+// served (here: 400, the form is no order), the server's memory at its
+// most stays near the budget, and it comes back after the wave.
+TEST(ShopBodies, BodiesHeldAtOnceShareOneBudget)
+{
+    velisto::test::LocalShop shop;
+    ASSERT_TRUE(shop.start()) << shop.log.constData();
+    const quint16 port = quint16(shop.host.section(QLatin1Char(':'), 1).toUInt());
+    BlockingHttpClient client;
+    ASSERT_TRUE(client.get(QUrl(shopUrl(shop.host, QStringLiteral("upload/inzai2.php"))), {}).isSuccess());
+    const qint64 idleKb = memoryKb(shop, "VmRSS");
+    ASSERT_GT(idleKb, 0);
+
+    const QByteArray form = "size=12&txt=" + QByteArray((1 << 20) - 12, 'k');
+    velisto::test::ConnectionBurst burst(port, std::vector<QByteArray>(300, orderRequest(form)));
+    ASSERT_TRUE(burst.finish(120000));
+    int served = 0, busy = 0;
+    for (const RawReply &r : burst.replies()) {
+        if (r.status() == 503) {
+            ++busy;
+            EXPECT_TRUE(r.bytes.contains("\r\nRetry-After: 1\r\n")) << r.bytes.constData();
+            EXPECT_TRUE(QString::fromUtf8(r.body()).contains(QStringLiteral("しばらくしてから")));
+            continue;
+        }
+        EXPECT_EQ(r.status(), 400) << r.bytes.left(300).constData();
+        served += r.status() == 400;
+    }
+    EXPECT_GT(busy, 0);
+    // When one was refused, 64 bodies were held: each of them was served.
+    EXPECT_GE(served, 64);
+    // Refused on their heads, before their bodies were read.
+    EXPECT_GE(logLinesWith(shop, "bodies held past 67108864 bytes", 1), 1);
+    const qint64 peakKb = memoryKb(shop, "VmHWM"), afterKb = memoryKb(shop, "VmRSS");
+#ifndef VELISTO_SANITIZED // AddressSanitizer holds freed memory back and counts its own
+    // The budget and a little: the buffers of the connections and the one
+    // order being read by the store.
+    EXPECT_LT(peakKb - idleKb, (64 + 32) * 1024) << "idle " << idleKb << " kB, at most " << peakKb << " kB";
+    EXPECT_LT(afterKb - idleKb, 16 * 1024) << "idle " << idleKb << " kB, after " << afterKb << " kB";
+#else
+    (void)peakKb;
+    (void)afterKb;
+#endif
+    EXPECT_TRUE(client.get(QUrl(shopUrl(shop.host, QStringLiteral("upload/inzai2.php"))), {}).isSuccess());
+}
+
 // Orders wait for the one store thread in a queue of 64: of 100 large
 // orders at once the ones past it are refused at once with 503, a
 // Retry-After and the busy text; every other one is stored and confirmed,
