@@ -16,6 +16,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 
 #include <poll.h>
 #include <system_error>
@@ -64,6 +66,14 @@ struct ShopHttpServer::Impl {
     std::atomic<std::uint64_t> heldBytes{0};
     // On the accept strand: whether accepting is held up by a shortage.
     bool shortage = false;
+    // Stopping: no more connections are taken (set once, by shutdown()).
+    std::atomic<bool> stopping{false};
+    // Past the stop's grace: no waiting request is begun any more.
+    std::atomic<bool> abandoned{false};
+    // Connections open (their sessions alive); shutdown() waits for none.
+    std::atomic<int> sessions{0};
+    std::mutex sessionsLock;
+    std::condition_variable sessionsEnded;
 
     Impl(ShopService &s, HttpLimits l, LogLine lg)
         : service(s), limits(l), log(std::move(lg)), renderThreads(std::size_t(std::max(1, l.renderThreads))),
@@ -91,8 +101,18 @@ namespace {
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, ShopHttpServer::Impl &server) : stream_(std::move(socket)), server_(server) {}
-    ~Session() { releaseBody(); }
+    Session(tcp::socket socket, ShopHttpServer::Impl &server) : stream_(std::move(socket)), server_(server)
+    {
+        ++server_.sessions;
+    }
+    ~Session()
+    {
+        releaseBody();
+        if (--server_.sessions == 0) {
+            const std::lock_guard<std::mutex> guard(server_.sessionsLock);
+            server_.sessionsEnded.notify_all();
+        }
+    }
 
     void start()
     {
@@ -277,6 +297,8 @@ private:
                           QStringLiteral("orders waiting past %1").arg(server_.limits.storeQueue));
         }
         auto work = [self = shared_from_this(), r = std::move(r), acceptEncoding, head, lane]() mutable {
+            if (self->server_.abandoned) // the server has stopped waiting for it
+                return;
             std::shared_ptr<WireReply> wire;
             // A client that has gone gets no picture drawn and no order stored.
             if (!(lane == ShopLane::Typeface && self->gone_) && !(lane == ShopLane::Store && self->peerHasGone()))
@@ -452,7 +474,7 @@ private:
 void ShopHttpServer::Impl::accept()
 {
     acceptor.async_accept(asio::make_strand(loop), [this](boost::system::error_code ec, tcp::socket socket) {
-        if (ec == asio::error::operation_aborted)
+        if (ec == asio::error::operation_aborted || stopping)
             return;
         if (ec) {
             // An accept fails with the system's error numbers.
@@ -479,7 +501,7 @@ void ShopHttpServer::Impl::acceptLater()
 {
     acceptRetry.expires_after(std::chrono::milliseconds(50));
     acceptRetry.async_wait([this](boost::system::error_code e) {
-        if (!e)
+        if (!e && !stopping)
             accept();
     });
 }
@@ -527,6 +549,26 @@ void ShopHttpServer::run()
     d->loop.run();
     for (std::thread &t : more)
         t.join();
+}
+
+int ShopHttpServer::shutdown(std::chrono::milliseconds grace)
+{
+    d->stopping = true;
+    asio::post(d->acceptStrand, [this] {
+        boost::system::error_code ignored;
+        d->acceptor.close(ignored);
+        d->acceptRetry.cancel();
+    });
+    std::unique_lock<std::mutex> lock(d->sessionsLock);
+    d->sessionsEnded.wait_for(lock, grace, [this] { return d->sessions == 0; });
+    const int open = d->sessions;
+    // What still waits for a lane is not begun; what is under way ends
+    // (an order being stored is stored), unanswered.
+    if (open > 0)
+        d->abandoned = true;
+    lock.unlock();
+    d->loop.stop();
+    return open;
 }
 
 void ShopHttpServer::stop()

@@ -58,6 +58,8 @@ struct HttpLimits {
     // Bytes of answers held for clients that have not taken them yet; an
     // answer past it is replaced by a short 503.
     std::uint64_t heldReplyBytes = 64 << 20;
+    // On a stop (SIGTERM, SIGINT), how long the requests in hand may take.
+    std::chrono::milliseconds stopGrace{10000};
 };
 
 class ShopHttpServer {
@@ -71,9 +73,15 @@ public:
     // Listens on 127.0.0.1:port (0: a free port); the port, or 0 when it
     // cannot, and then `failure` (when given) says why.
     quint16 listen(quint16 port, QString *failure = nullptr);
-    // Serves on the calling thread (and loopThreads - 1 more) until stop().
+    // Serves on the calling thread (and loopThreads - 1 more) until stop()
+    // or shutdown().
     void run();
     void stop();
+    // The orderly end: takes no more connections, lets the ones open end
+    // (their requests answered, orders stored and confirmed) for at most
+    // `grace`, then ends run(). Returns how many were still open then (and
+    // were closed unanswered). Called from a thread other than run()'s.
+    int shutdown(std::chrono::milliseconds grace);
 
     struct Impl; // the event loop, the lanes and the connections
 

@@ -17,11 +17,15 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <malloc.h>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <thread>
+
+#include <malloc.h>
+#include <pthread.h>
 
 namespace {
 
@@ -43,6 +47,14 @@ int main(int argc, char **argv)
     // itself the allocator raises this bound after the first such free and
     // keeps a wave's memory in its heaps.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // SIGTERM and SIGINT end the server in order. They are blocked here,
+    // before any thread starts (each thread inherits the mask), and taken
+    // by a thread of their own once the server runs.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     // A file-size limit shows as a failed write (and a refused order), not
     // as the end of the server.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -91,18 +103,40 @@ int main(int argc, char **argv)
     // Half the cores (two to four) for the event loop, as many for rendering.
     limits.loopThreads = int(std::clamp(std::thread::hardware_concurrency() / 2, 2u, 4u));
     limits.renderThreads = limits.loopThreads;
-    velisto::shopserver::ShopHttpServer server(service, limits, logLine);
+    auto server = std::make_unique<velisto::shopserver::ShopHttpServer>(service, limits, logLine);
     QString failure;
-    const quint16 bound = server.listen(quint16(port), &failure);
+    const quint16 bound = server->listen(quint16(port), &failure);
     if (bound == 0) {
         logLine(QStringLiteral("velisto-shop: cannot listen on 127.0.0.1:%1: %2").arg(QString::number(port), failure));
         return 1;
     }
-    std::thread listener([&server] { server.run(); });
+    std::thread listener([&server] { server->run(); });
     logLine(QStringLiteral("velisto-shop listening on 127.0.0.1:%1, orders in %2")
                 .arg(QString::number(bound), QDir::toNativeSeparators(QDir(dataDir).absolutePath())));
+
+    std::atomic<bool> signalled{false}, ending{false}; // ending: the application ended by itself
+    std::thread stopper([&] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        signalled = true;
+        const QString seconds = QString::number(limits.stopGrace.count() / 1000.0);
+        if (!ending)
+            logLine(QStringLiteral("velisto-shop: %1: taking no more connections, finishing the requests in hand "
+                                   "(at most %2 s)")
+                        .arg(QLatin1String(signal == SIGINT ? "SIGINT" : "SIGTERM"), seconds));
+        if (const int open = server->shutdown(limits.stopGrace); open > 0)
+            logLine(QStringLiteral("velisto-shop: %1 connections still open after %2 s were closed")
+                        .arg(QString::number(open), seconds));
+        QMetaObject::invokeMethod(&app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    });
     const int code = app.exec();
-    server.stop();
+    if (!signalled) { // it ended without a signal: the server ends the same way
+        ending = true;
+        pthread_kill(stopper.native_handle(), SIGTERM);
+    }
+    stopper.join();
     listener.join();
+    server.reset(); // the lanes' threads end with it
+    logLine(QStringLiteral("velisto-shop stopped"));
     return code;
 }

@@ -8,18 +8,23 @@
 #include "tests/support/LocalShop.h"
 
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
+
+#include <csignal>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -60,6 +65,13 @@ qsizetype countLogLines(const velisto::test::LocalShop &shop, const QByteArray &
 }
 
 using velisto::test::postSquareOrder;
+
+velisto::test::RawReply RawReplyOf(const QByteArray &bytes)
+{
+    velisto::test::RawReply r;
+    r.bytes = bytes;
+    return r;
+}
 using velisto::test::writeFile;
 
 QByteArray indexLine(const QByteArray &number)
@@ -146,6 +158,109 @@ TEST(ShopOperation, OrderNumbersNeverWrapNorRepeat)
             EXPECT_EQ(QDir(dataDir + QStringLiteral("/orders")).entryList(QDir::Files), picturesBefore);
         }
     }
+}
+
+// SIGTERM (or SIGINT) while clients post orders: the server takes no more
+// connections, answers the orders in hand (each stored and confirmed), says
+// that it has stopped and ends with status 0. Every confirmed order is in
+// the index and the index holds no other; no answer is cut short.
+void expectOrderlyStop(int signal, const QByteArray &name)
+{
+    SCOPED_TRACE(name.constData());
+    velisto::test::LocalShop shop;
+    ASSERT_TRUE(shop.start()) << shop.log.constData();
+    const quint16 port = quint16(shop.host.section(QLatin1Char(':'), 1).toUInt());
+    const QByteArray form = velisto::test::squareOrderForm(velisto::test::composedSquare());
+    const QByteArray request = "POST /upload/strtoimg2.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+        + QByteArray::number(form.size()) + "\r\n\r\n" + form;
+
+    // Clients that post again as soon as they have their answer, until no
+    // connection is taken any more.
+    constexpr int kClients = 6;
+    struct Client {
+        std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
+        QByteArray reply;
+        bool connected = false, done = false;
+    };
+    std::vector<Client> clients(kClients);
+    std::multiset<qint64> confirmed;
+    QStringList cut; // answers that came in part
+    bool terminated = false;
+    QEventLoop loop;
+    const auto settle = [&] {
+        if (shop.process.state() == QProcess::NotRunning
+            && std::all_of(clients.begin(), clients.end(), [](const Client &c) { return c.done; }))
+            loop.quit();
+    };
+    const auto ask = [&](Client &c) {
+        c.reply.clear();
+        c.connected = false;
+        c.socket->connectToHost(QHostAddress::LocalHost, port);
+    };
+    for (Client &c : clients) {
+        QTcpSocket *s = c.socket.get();
+        QObject::connect(s, &QTcpSocket::connected, s, [&c, s, &request] {
+            c.connected = true;
+            s->write(request);
+        });
+        QObject::connect(s, &QTcpSocket::readyRead, s, [&c, s] { c.reply += s->readAll(); });
+        QObject::connect(s, &QTcpSocket::errorOccurred, s, [&, s] {
+            if (!c.connected) { // no connection taken: the server has stopped taking them
+                c.done = true;
+                settle();
+            }
+        });
+        QObject::connect(s, &QTcpSocket::disconnected, s, [&, s] {
+            c.reply += s->readAll();
+            const qint64 number = RawReplyOf(c.reply).orderNumber();
+            if (number > 0)
+                confirmed.insert(number);
+            else if (!c.reply.isEmpty())
+                cut << QString::fromUtf8(c.reply.left(200));
+            if (!terminated && confirmed.size() >= 6) {
+                terminated = true;
+                ::kill(pid_t(shop.process.processId()), signal); // with the other clients' orders in hand
+            }
+            QTimer::singleShot(0, s, [&] { ask(c); });
+        });
+    }
+    QObject::connect(&shop.process, &QProcess::finished, &loop, settle);
+    for (Client &c : clients)
+        ask(c);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit); // the bound of the whole run
+    loop.exec();
+
+    ASSERT_EQ(shop.process.state(), QProcess::NotRunning) << "still running";
+    EXPECT_EQ(shop.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(shop.process.exitCode(), 0);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("\n")).toStdString();
+    QFile index(shop.dataDir.filePath(QStringLiteral("orders.tsv")));
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    std::multiset<qint64> stored;
+    for (const QByteArray &line : index.readAll().split('\n'))
+        if (!line.isEmpty())
+            stored.insert(line.split('\t').first().toLongLong());
+    EXPECT_EQ(stored, confirmed);
+
+    shop.log += shop.process.readAllStandardError();
+    const QList<QByteArray> lines = shop.log.trimmed().split('\n');
+    qsizetype stopping = -1, answeredAfter = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (stopping < 0 && lines[i].contains(name + ": taking no more connections"))
+            stopping = i;
+        else if (stopping >= 0)
+            answeredAfter += lines[i].contains("POST /upload/strtoimg2.php 200");
+    }
+    ASSERT_GE(stopping, 0) << shop.log.constData();
+    EXPECT_GT(answeredAfter, 0) << "no order was in hand at the signal: " << shop.log.constData();
+    EXPECT_EQ(lines.last(), "velisto-shop stopped");
+}
+
+TEST(ShopOperation, StopSignalsFinishTheOrdersInHandAndEndCleanly)
+{
+    expectOrderlyStop(SIGTERM, "SIGTERM");
+    expectOrderlyStop(SIGINT, "SIGINT");
 }
 
 // A write the system refuses names the system's reason in the request's log
