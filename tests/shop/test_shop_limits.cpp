@@ -639,6 +639,17 @@ QByteArray orderRequest(const QByteArray &form)
 // The form of a small order (a 2 x 2 design).
 const QByteArray kSmallOrder = "size=10.5&sozai=aka&machine=android&width=2&height=2&txt=kg%0D%0Agk";
 
+// Whether the answer is the shop's busy refusal: 503 (which must carry a
+// Retry-After of 1 s and the Japanese text saying to try again later).
+bool isBusyRefusal(const RawReply &r)
+{
+    if (r.status() != 503)
+        return false;
+    EXPECT_TRUE(r.bytes.contains("\r\nRetry-After: 1\r\n")) << r.bytes.constData();
+    EXPECT_TRUE(QString::fromUtf8(r.body()).contains(QStringLiteral("しばらくしてから"))) << r.bytes.constData();
+    return true;
+}
+
 // Stops the server process (SIGSTOP) or lets it go on (SIGCONT), and waits
 // until the system shows it so.
 bool holdServer(velisto::test::LocalShop &shop, bool hold)
@@ -737,10 +748,8 @@ TEST(ShopBodies, BodiesHeldAtOnceShareOneBudget)
     ASSERT_TRUE(burst.finish(120000));
     int served = 0, busy = 0;
     for (const RawReply &r : burst.replies()) {
-        if (r.status() == 503) {
+        if (isBusyRefusal(r)) {
             ++busy;
-            EXPECT_TRUE(r.bytes.contains("\r\nRetry-After: 1\r\n")) << r.bytes.constData();
-            EXPECT_TRUE(QString::fromUtf8(r.body()).contains(QStringLiteral("しばらくしてから")));
             continue;
         }
         EXPECT_EQ(r.status(), 400) << r.bytes.left(300).constData();
@@ -787,10 +796,8 @@ TEST(ShopOrderQueue, OrdersPastTheQueueAreRefusedAtOnce)
     std::multiset<qint64> confirmed;
     int busy = 0;
     for (const RawReply &r : burst.replies()) {
-        if (r.status() == 503) {
+        if (isBusyRefusal(r)) {
             ++busy;
-            EXPECT_TRUE(r.bytes.contains("\r\nRetry-After: 1\r\n")) << r.bytes.constData();
-            EXPECT_TRUE(QString::fromUtf8(r.body()).contains(QStringLiteral("しばらくしてから")));
             continue;
         }
         ASSERT_EQ(r.status(), 200) << r.bytes.left(300).constData();
