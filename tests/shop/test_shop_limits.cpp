@@ -125,8 +125,9 @@ TEST_F(ShopLimits, HeaderBoundsAndMalformedFramingAreRefusedAtOnce)
         EXPECT_EQ(r.status(), c.status) << c.name << ": " << r.bytes.left(200).constData();
         EXPECT_LT(r.elapsedMs, 2000) << c.name;
         EXPECT_TRUE(r.ended) << c.name << ": the connection is closed";
-        if (c.status != 200)
+        if (c.status != 200) {
             EXPECT_TRUE(r.bytes.endsWith("\n")) << c.name << ": a refusal carries its reason";
+        }
     }
 }
 

@@ -143,8 +143,9 @@ TEST(ShopOperation, OrderNumbersNeverWrapNorRepeat)
         for (int run = 0; run < 2; ++run) { // the second after a restart
             velisto::test::LocalShop shop;
             ASSERT_TRUE(shop.start(dataDir)) << shop.log.constData();
-            if (!c.picture.isEmpty())
+            if (!c.picture.isEmpty()) {
                 EXPECT_EQ(QFile::exists(picture), c.pictureRemains);
+            }
             const velisto::test::PostedOrder posted = postSquareOrder(shop.host);
             if (c.expected > 0) {
                 EXPECT_EQ(posted.number, c.expected + run) << posted.body.constData();
