@@ -1,5 +1,6 @@
 #include "shop/ShopHttpServer.h"
 
+#include "shop/PictureThreads.h"
 #include "shop/WireAnswer.h"
 
 #include <QDateTime>
@@ -48,7 +49,7 @@ struct ShopHttpServer::Impl {
     asio::strand<asio::io_context::executor_type> acceptStrand = asio::make_strand(loop);
     tcp::acceptor acceptor{acceptStrand};
     asio::steady_timer acceptRetry{acceptStrand};
-    asio::thread_pool renderThreads;
+    PictureThreads renderThreads;
     asio::thread_pool storeThread{1};
     asio::thread_pool cartThreads;
     // Typeface requests waiting or being drawn.
@@ -59,7 +60,7 @@ struct ShopHttpServer::Impl {
     bool shortage = false;
 
     Impl(ShopService &s, HttpLimits l, LogLine lg)
-        : service(s), limits(l), log(std::move(lg)), renderThreads(std::size_t(std::max(1, l.renderThreads))),
+        : service(s), limits(l), log(std::move(lg)), renderThreads(l.renderThreads),
           cartThreads(std::size_t(std::max(1, l.cartThreads)))
     {
     }
@@ -227,7 +228,7 @@ private:
         stream_.expires_never();
         watchPeer();
         if (lane == ShopLane::Typeface)
-            asio::post(server_.renderThreads, std::move(work));
+            server_.renderThreads.post(std::move(work));
         else if (lane == ShopLane::Cart)
             asio::post(server_.cartThreads, std::move(work));
         else
