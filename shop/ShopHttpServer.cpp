@@ -14,6 +14,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <cerrno>
 #include <system_error>
@@ -213,7 +215,7 @@ private:
         auto work = [self = shared_from_this(), r = std::move(r), acceptEncoding, head, lane] {
             std::shared_ptr<WireReply> wire;
             // A client that has gone gets no picture drawn.
-            if (!(lane == ShopLane::Typeface && self->gone_))
+            if (!(lane == ShopLane::Typeface && (self->gone_ || self->peerHasLeft())))
                 wire = wireReply(self->handle(r), acceptEncoding, head);
             if (lane == ShopLane::Typeface)
                 --self->server_.rendering;
@@ -248,6 +250,17 @@ private:
             }
             self->watchPeer();
         });
+    }
+
+    // Whether the client has ended the connection, asked of the socket at
+    // the picture's turn: the watch hears of it only when the event loop
+    // gets to it, which under load may be after pictures that are quicker
+    // to draw. What the client sent beyond its request is left unread.
+    bool peerHasLeft()
+    {
+        char next;
+        const ssize_t n = ::recv(stream_.socket().native_handle(), &next, 1, MSG_PEEK | MSG_DONTWAIT);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
     }
 
     void dropGone()

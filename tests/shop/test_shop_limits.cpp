@@ -329,9 +329,10 @@ TEST_F(ShopLimits, FiftyClientsAtOnceAreAllServed)
 // cart are still answered in well under a second each.
 TEST_F(ShopLimits, AnswersWithoutFontsDoNotWaitBehindTypefaces)
 {
-    // Three managers of six connections each: eighteen pictures asked at a time.
+    // Ten managers of six connections each: sixty pictures asked at a time,
+    // all within the picture queue.
     std::vector<std::unique_ptr<QNetworkAccessManager>> pictureClients;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 10; ++i)
         pictureClients.push_back(std::make_unique<QNetworkAccessManager>());
     int picturesServed = 0;
     qint64 pictureMsTotal = 0;
@@ -361,12 +362,12 @@ TEST_F(ShopLimits, AnswersWithoutFontsDoNotWaitBehindTypefaces)
                              QStringLiteral("upload/inzai2.php?sozai=aka"), QStringLiteral("acart/setcook.cgi")};
     // Wait for the first pictures, so that rendering is surely under way.
     QDeadlineTimer firstPicture(60000);
-    while (picturesServed < 18 && !firstPicture.hasExpired()) {
+    while (picturesServed < 60 && !firstPicture.hasExpired()) {
         QEventLoop wait;
         QTimer::singleShot(50, &wait, &QEventLoop::quit);
         wait.exec();
     }
-    ASSERT_GE(picturesServed, 18);
+    ASSERT_GE(picturesServed, 60);
     const int picturesBefore = picturesServed;
     const qint64 pictureMsBefore = pictureMsTotal;
     qint64 slowest = 0;
@@ -385,8 +386,8 @@ TEST_F(ShopLimits, AnswersWithoutFontsDoNotWaitBehindTypefaces)
     const int picturesDuring = picturesServed - picturesBefore;
     const qint64 meanPictureMs = picturesDuring > 0 ? (pictureMsTotal - pictureMsBefore) / picturesDuring : 0;
     stop = true;
-    // A picture waits its turn among eighteen; an answer without a font
-    // waits for none of them.
+    // A picture waits its turn among sixty; an answer without a font waits
+    // for none of them.
     EXPECT_GT(picturesDuring, 0);
     EXPECT_LT(slowest, 1000) << "the slowest of " << served << " answers";
     EXPECT_LT(slowest * 4, meanPictureMs) << "the slowest of " << served << " answers took " << slowest
