@@ -87,7 +87,10 @@ namespace {
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, ShopHttpServer::Impl &server) : stream_(std::move(socket)), server_(server) {}
+    Session(tcp::socket socket, ShopHttpServer::Impl &server)
+        : stream_(std::move(socket)), server_(server), refusalDelay_(stream_.get_executor())
+    {
+    }
 
     void start()
     {
@@ -209,7 +212,7 @@ private:
         if (lane == ShopLane::Typeface) {
             if (server_.rendering.fetch_add(1) >= server_.limits.renderQueue) {
                 --server_.rendering;
-                return answer(busy(QStringLiteral("混み合っています。しばらくしてからもう一度お試しください。")), false);
+                return refusePictureLater();
             }
         }
         auto work = [self = shared_from_this(), r = std::move(r), acceptEncoding, head, lane] {
@@ -267,6 +270,18 @@ private:
     {
         server_.logRequest(client_, method_, target_, 499, 0, QStringLiteral("the client went away before its answer"));
         close();
+    }
+
+    // A picture past the queue is refused when its client may ask again, not
+    // at once: clients that ask again at once would keep the event loop
+    // answering refusals and take the drawing threads' time. Meanwhile the
+    // connection only waits (within the whole-request deadline).
+    void refusePictureLater()
+    {
+        refusalDelay_.expires_after(server_.limits.pictureRefusalDelay);
+        refusalDelay_.async_wait([self = shared_from_this()](boost::system::error_code) {
+            self->answer(self->busy(QStringLiteral("混み合っています。しばらくしてからもう一度お試しください。")), false);
+        });
     }
 
     std::shared_ptr<WireReply> busy(const QString &text) const
@@ -355,6 +370,7 @@ private:
 
     beast::tcp_stream stream_;
     ShopHttpServer::Impl &server_;
+    asio::steady_timer refusalDelay_; // a picture's refusal, until it is sent
     beast::flat_buffer buffer_;
     http::request_parser<http::string_body> parser_;
     std::string client_, method_, target_;
