@@ -3,15 +3,14 @@
 #include "raster/DesignState.h"
 #include "raster/FrameRings.h"
 
+#include <QBuffer>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QImageWriter>
 #include <QPainter>
 #include <QPen>
 #include <QPainterPath>
 #include <QTransform>
-
-#include <QBuffer>
-#include <QImageWriter>
 
 #include <algorithm>
 #include <cmath>
