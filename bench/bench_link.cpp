@@ -8,6 +8,7 @@
 #include "link/LineInterpreter.h"
 #include "link/SerialLink.h"
 #include "platform/Platform.h"
+#include "tests/support/QtApp.h"
 #include "tests/support/SealDesigns.h"
 
 #include <QCoreApplication>
@@ -40,11 +41,9 @@ public:
 
 void ensureApp()
 {
-    static int argc = 1;
-    static char name[] = "velisto-bench";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication *app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
+    // One application object for every benchmark: the typeface pictures need
+    // a QGuiApplication for their fonts.
+    test::ensureGuiApp();
     static BenchPlatform platform;
     setPlatform(&platform);
 }

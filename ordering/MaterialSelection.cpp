@@ -41,4 +41,9 @@ int preselect(const QList<MaterialEntry> &entries, int selected, const QString &
     return sel;
 }
 
+int selectionAfterFetch(int selected, qsizetype entries)
+{
+    return selected >= 0 && selected < entries ? selected : 0;
+}
+
 } // namespace velisto::ordering

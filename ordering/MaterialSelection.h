@@ -21,4 +21,9 @@ std::optional<int> sizeIndexForKey(const QString &key);
 // entry `selected` (-1: none) is selected.
 int preselect(const QList<MaterialEntry> &entries, int selected, const QString &key);
 
+// The entry selected once the shop's list is appended to the entries:
+// entry `selected` (-1: none) stays chosen, since entries are only ever
+// appended; entry 0 only when none was.
+int selectionAfterFetch(int selected, qsizetype entries);
+
 } // namespace velisto::ordering

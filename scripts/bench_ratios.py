@@ -13,8 +13,9 @@ runs = json.load(open(sys.argv[1]))["benchmarks"]
 times = defaultdict(list)
 for r in runs:
     if r.get("run_type") == "iteration":
-        # A benchmark timed by hand (UseManualTime) is named with "/manual_time" at its end.
-        name = r["run_name"].removesuffix("/manual_time")
+        # A benchmark timed by hand (UseManualTime) is named with "/manual_time" at
+        # its end, one that counts the whole process's CPU with "/process_time".
+        name = r["run_name"].removesuffix("/manual_time").removesuffix("/process_time")
         times[name].append(r["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6}[r["time_unit"]])
 fastest = {name: min(t) for name, t in times.items()}
 median = {name: statistics.median(t) for name, t in times.items()}

@@ -1,8 +1,9 @@
 // velisto-shop-load: a bounded load run against velisto-shop on this machine.
 // A number of clients ask for one target again and again, each on a new
 // connection, until the time or the request count is used up; the run then
-// prints requests per second and the latency percentiles, and the server's
-// resident memory before and after when its process id is given.
+// prints requests per second and the latency percentiles, in all and for
+// each status of the answers, and the server's resident memory before and
+// after when its process id is given.
 //
 //     velisto-shop-load --port N [--target /upload/inzai2.php] [--clients 50]
 //                       [--seconds 10] [--requests 100000] [--pid PID]
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -40,17 +42,18 @@ long residentKb(long pid)
     return -1;
 }
 
-// One exchange on a new connection; true for a whole 200 answer.
-bool exchange(asio::io_context &io, unsigned short port, const std::string &request)
+// One exchange on a new connection: the status of a whole answer (read to
+// the close), 0 for none.
+int exchange(asio::io_context &io, unsigned short port, const std::string &request)
 {
     boost::system::error_code ec;
     tcp::socket socket(io);
     socket.connect(tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), port), ec);
     if (ec)
-        return false;
+        return 0;
     asio::write(socket, asio::buffer(request), ec);
     if (ec)
-        return false;
+        return 0;
     std::string answer;
     char buffer[16384];
     for (;;) {
@@ -59,8 +62,10 @@ bool exchange(asio::io_context &io, unsigned short port, const std::string &requ
         if (ec)
             break;
     }
-    return ec == asio::error::eof && answer.rfind("HTTP/1.1 200 ", 0) == 0
-        && answer.find("\r\n\r\n") != std::string::npos;
+    if (ec != asio::error::eof || answer.rfind("HTTP/1.1 ", 0) != 0 || answer.size() < 12
+        || answer.find("\r\n\r\n") == std::string::npos)
+        return 0;
+    return std::atoi(answer.substr(9, 3).c_str());
 }
 
 double percentile(const std::vector<double> &sorted, double p)
@@ -108,6 +113,7 @@ int main(int argc, char **argv)
     std::atomic<long> issued{0}, failed{0};
     std::mutex lock;
     std::vector<double> latenciesMs;
+    std::map<int, std::vector<double>> byStatus; // status (0: no answer), latencies
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     std::vector<std::thread> threads;
@@ -115,14 +121,19 @@ int main(int argc, char **argv)
         threads.emplace_back([&] {
             asio::io_context io;
             std::vector<double> mine;
+            std::map<int, std::vector<double>> mineByStatus;
             while (Clock::now() < end && issued.fetch_add(1) < maxRequests) {
                 const auto t0 = Clock::now();
-                if (!exchange(io, port, request))
+                const int status = exchange(io, port, request);
+                if (status != 200)
                     ++failed;
                 mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+                mineByStatus[status].push_back(mine.back());
             }
             const std::lock_guard<std::mutex> guard(lock);
             latenciesMs.insert(latenciesMs.end(), mine.begin(), mine.end());
+            for (const auto &[status, ms] : mineByStatus)
+                byStatus[status].insert(byStatus[status].end(), ms.begin(), ms.end());
         });
     for (std::thread &t : threads)
         t.join();
@@ -134,6 +145,14 @@ int main(int argc, char **argv)
                 clients, elapsed, latenciesMs.size(), failed.load(), double(latenciesMs.size()) / elapsed);
     std::printf("latency ms: p50 %.2f, p99 %.2f, max %.2f\n", percentile(latenciesMs, 0.50),
                 percentile(latenciesMs, 0.99), latenciesMs.empty() ? 0.0 : latenciesMs.back());
+    // Each status on a line of its own: the pictures and the busy answers
+    // of a picture load, say.
+    for (auto &[status, ms] : byStatus) {
+        std::sort(ms.begin(), ms.end());
+        std::printf("status %s: %zu answers, %.0f per second, p50 %.2f ms, p99 %.2f ms\n",
+                    status == 0 ? "none" : std::to_string(status).c_str(), ms.size(), double(ms.size()) / elapsed,
+                    percentile(ms, 0.50), percentile(ms, 0.99));
+    }
     if (pid > 0)
         std::printf("server resident memory: %ld kB before, %ld kB after\n", rssBefore, rssAfter);
     return failed.load() == 0 ? 0 : 1;

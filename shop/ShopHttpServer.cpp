@@ -1,6 +1,7 @@
 #include "shop/ShopHttpServer.h"
 
 #include "shop/HeadLines.h"
+#include "shop/PictureThreads.h"
 #include "shop/WireAnswer.h"
 
 #include <QDateTime>
@@ -53,7 +54,7 @@ struct ShopHttpServer::Impl {
     asio::strand<asio::io_context::executor_type> acceptStrand = asio::make_strand(loop);
     tcp::acceptor acceptor{acceptStrand};
     asio::steady_timer acceptRetry{acceptStrand};
-    asio::thread_pool renderThreads;
+    PictureThreads renderThreads;
     asio::thread_pool storeThread{1};
     asio::thread_pool cartThreads;
     // Typeface requests waiting or being drawn.
@@ -76,7 +77,7 @@ struct ShopHttpServer::Impl {
     std::condition_variable sessionsEnded;
 
     Impl(ShopService &s, HttpLimits l, LogLine lg)
-        : service(s), limits(l), log(std::move(lg)), renderThreads(std::size_t(std::max(1, l.renderThreads))),
+        : service(s), limits(l), log(std::move(lg)), renderThreads(l.renderThreads),
           cartThreads(std::size_t(std::max(1, l.cartThreads)))
     {
     }
@@ -101,7 +102,8 @@ namespace {
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, ShopHttpServer::Impl &server) : stream_(std::move(socket)), server_(server)
+    Session(tcp::socket socket, ShopHttpServer::Impl &server)
+        : stream_(std::move(socket)), server_(server), refusalDelay_(stream_.get_executor())
     {
         ++server_.sessions;
     }
@@ -201,7 +203,7 @@ private:
         const std::uint64_t body = parser_.content_length().value_or(server_.limits.bodyBytes);
         if (server_.heldBodies.fetch_add(body) + body > server_.limits.heldBodyBytes) {
             server_.heldBodies -= body;
-            return answer(busy(QStringLiteral("混み合っています。しばらくしてからもう一度お試しください。")), true,
+            return answer(busy(), true,
                           QStringLiteral("bodies held past %1 bytes").arg(server_.limits.heldBodyBytes));
         }
         bodyHeld_ = body;
@@ -287,13 +289,13 @@ private:
         if (lane == ShopLane::Typeface) {
             if (server_.rendering.fetch_add(1) >= server_.limits.renderQueue) {
                 --server_.rendering;
-                return answer(busy(QStringLiteral("混み合っています。しばらくしてからもう一度お試しください。")), false);
+                return refusePictureLater();
             }
         }
         // Orders wait for the one store thread in a bounded queue too.
         if (lane == ShopLane::Store && server_.storing.fetch_add(1) >= server_.limits.storeQueue) {
             --server_.storing;
-            return answer(busy(QStringLiteral("混み合っています。しばらくしてからもう一度お試しください。")), false,
+            return answer(busy(), false,
                           QStringLiteral("orders waiting past %1").arg(server_.limits.storeQueue));
         }
         auto work = [self = shared_from_this(), r = std::move(r), acceptEncoding, head, lane]() mutable {
@@ -301,7 +303,7 @@ private:
                 return;
             std::shared_ptr<WireReply> wire;
             // A client that has gone gets no picture drawn and no order stored.
-            if (!(lane == ShopLane::Typeface && self->gone_) && !(lane == ShopLane::Store && self->peerHasGone()))
+            if (!((lane == ShopLane::Typeface || lane == ShopLane::Store) && self->peerHasGone()))
                 wire = wireReply(self->handle(r), acceptEncoding, head);
             r = {};
             self->releaseBody();
@@ -320,7 +322,7 @@ private:
         stream_.expires_never();
         watchPeer();
         if (lane == ShopLane::Typeface)
-            asio::post(server_.renderThreads, std::move(work));
+            server_.renderThreads.post(std::move(work));
         else if (lane == ShopLane::Cart)
             asio::post(server_.cartThreads, std::move(work));
         else
@@ -343,8 +345,9 @@ private:
     }
 
     // Whether the client has ended the connection: as the watch has seen, or
-    // as the socket says (an order's turn may come before the watch has
-    // read the end). Only while the request waits for its lane, when nothing
+    // as the socket says (a picture's or an order's turn may come before the
+    // watch has read the end: under load the event loop gets to it late).
+    // Only while the request waits for its lane, when nothing
     // closes the socket.
     bool peerHasGone()
     {
@@ -362,8 +365,23 @@ private:
         close();
     }
 
-    std::shared_ptr<WireReply> busy(const QString &text) const
+    // A picture past the queue is refused when its client may ask again, not
+    // at once: clients that ask again at once would keep the event loop
+    // answering refusals and take the drawing threads' time. Meanwhile the
+    // connection only waits (within the whole-request deadline).
+    void refusePictureLater()
     {
+        refusalDelay_.expires_after(server_.limits.pictureRefusalDelay);
+        refusalDelay_.async_wait([self = shared_from_this()](boost::system::error_code) {
+            self->answer(self->busy(), false);
+        });
+    }
+
+    // The refusal of a server that has too much in hand: 503, when to ask
+    // again, and the busy text.
+    std::shared_ptr<WireReply> busy() const
+    {
+        static const QString text = QStringLiteral("混み合っています。しばらくしてからもう一度お試しください。");
         ShopReply reply{503, "text/plain; charset=utf-8", text.toUtf8() + '\n', {}, {}};
         reply.headers.append(
             qMakePair(QByteArray("Retry-After"), QByteArray::number(server_.limits.retryAfterSeconds)));
@@ -396,7 +414,7 @@ private:
         if (server_.heldBytes.fetch_add(bytes) + bytes > server_.limits.heldReplyBytes) {
             server_.heldBytes -= bytes;
             if (wire->response.result_int() != 503)
-                return answer(busy(QStringLiteral("混み合っています。しばらくしてからもう一度お試しください。")), linger,
+                return answer(busy(), linger,
                               QStringLiteral("answers held for clients past %1 bytes").arg(server_.limits.heldReplyBytes));
             held_ = 0;
         } else {
@@ -457,6 +475,7 @@ private:
 
     beast::tcp_stream stream_;
     ShopHttpServer::Impl &server_;
+    asio::steady_timer refusalDelay_; // a picture's refusal, until it is sent
     beast::flat_buffer buffer_;
     http::request_parser<http::string_body> parser_;
     HeadLines headLines_;

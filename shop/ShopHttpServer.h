@@ -44,7 +44,8 @@ struct HttpLimits {
     int renderThreads = 2;
     int cartThreads = 2;
     // Typeface pictures waiting or being drawn; past it a request is refused
-    // at once with 503 and a Retry-After of retryAfterSeconds.
+    // with 503 and a Retry-After of retryAfterSeconds, the refusal sent
+    // pictureRefusalDelay after the request came.
     int renderQueue = 64;
     int retryAfterSeconds = 1;
     // Orders waiting or being stored; past it an order is refused at once
@@ -55,6 +56,7 @@ struct HttpLimits {
     // answer (a chunked body counts as bodyBytes); a body past it is refused
     // before it is read, with 503 and a Retry-After of retryAfterSeconds.
     std::uint64_t heldBodyBytes = 64 << 20;
+    std::chrono::milliseconds pictureRefusalDelay{1000};
     // Bytes of answers held for clients that have not taken them yet; an
     // answer past it is replaced by a short 503.
     std::uint64_t heldReplyBytes = 64 << 20;

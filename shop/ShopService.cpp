@@ -4,7 +4,6 @@
 #include "shop/FormData.h"
 #include "net/ShopProtocol.h"
 
-#include <QBuffer>
 #include <QUuid>
 
 #include <algorithm>
@@ -175,10 +174,8 @@ ShopReply ShopService::typefaceImage(const ShopRequest &r, bool square)
     const TypefaceOrder order = typefaceOrderFromQuery(r.query, square, &sizeOk);
     if (auto why = typefaceOrderError(order))
         return error(400, *why);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!renderTypeface(order).save(&buffer, "PNG"))
+    const QByteArray png = typefacePng(renderTypeface(order));
+    if (png.isEmpty())
         return error(500, QStringLiteral("the picture could not be written"));
     return {200, "image/png", png, {}, {}};
 }

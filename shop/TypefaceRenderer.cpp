@@ -3,8 +3,10 @@
 #include "raster/DesignState.h"
 #include "raster/FrameRings.h"
 
+#include <QBuffer>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QImageWriter>
 #include <QPainter>
 #include <QPen>
 #include <QPainterPath>
@@ -13,6 +15,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace velisto::shopserver {
 
@@ -162,6 +169,47 @@ double strokeWeightFor(const QString &code)
     return 0.015;
 }
 
+// Where strokes may lie in a picture of side D: inside the blank the
+// application lays over it and off its frame ring (maruwaku or kakuwaku with
+// S, S, 0.5), one byte a pixel. The same for every picture of a size.
+class StrokeArea {
+public:
+    StrokeArea(bool square, int sizeValue) : side_(sizeValue + 2 * kMargin), cells_(std::size_t(side_) * side_)
+    {
+        DesignState blank;
+        blank.bmp1 = QImage(side_, side_, QImage::Format_RGBA8888);
+        const double mm = sizeValue / 20.0;
+        if (square)
+            kakuwaku(blank, mm, mm, 0.5);
+        else
+            maruwaku(blank, mm, mm, 0.5);
+        for (int y = 0; y < side_; ++y)
+            for (int x = 0; x < side_; ++x)
+                cells_[std::size_t(y) * side_ + x] =
+                    blank.BmpAryInzai.get(x, y) == 1 && blank.BmpAryWaku.get(x, y) == 0;
+    }
+    const std::uint8_t *row(int y) const { return cells_.data() + std::size_t(y) * side_; }
+
+private:
+    int side_;
+    std::vector<std::uint8_t> cells_;
+};
+
+// The stroke area of a size: made once for each size the service renders,
+// at its first use.
+std::shared_ptr<const StrokeArea> strokeArea(bool square, int sizeValue)
+{
+    if (!typefaceSizeValues().contains(sizeValue))
+        return std::make_shared<const StrokeArea>(square, sizeValue);
+    static std::mutex lock;
+    static std::map<std::pair<bool, int>, std::shared_ptr<const StrokeArea>> areas;
+    const std::lock_guard<std::mutex> guard(lock);
+    auto &area = areas[{square, sizeValue}];
+    if (!area)
+        area = std::make_shared<const StrokeArea>(square, sizeValue);
+    return area;
+}
+
 } // namespace
 
 const QList<int> &typefaceSizeValues()
@@ -250,6 +298,12 @@ QString fontFamilyFor(const QString &code)
     return QFont().defaultFamily();
 }
 
+const QList<QRgb> &typefacePictureColours()
+{
+    static const QList<QRgb> colours{qRgb(0, 0, 0), qRgb(0, 255, 0)};
+    return colours;
+}
+
 QImage renderTypeface(const TypefaceOrder &order)
 {
     const int D = order.sizeValue + 2 * kMargin;
@@ -278,27 +332,33 @@ QImage renderTypeface(const TypefaceOrder &order)
         }
     }
 
-    // The blank and ring the application lays over the picture: strokes are
-    // kept only inside the blank and off the ring.
-    DesignState blank;
-    blank.bmp1 = QImage(D, D, QImage::Format_RGBA8888);
-    const double mm = order.sizeValue / 20.0;
-    if (order.square)
-        kakuwaku(blank, mm, mm, 0.5);
-    else
-        maruwaku(blank, mm, mm, 0.5);
-
-    QImage out(D, D, QImage::Format_RGBA8888);
+    // A stroke is what the coverage holds above half, inside the blank and
+    // off the ring; one bit a pixel.
+    const std::shared_ptr<const StrokeArea> area = strokeArea(order.square, order.sizeValue);
+    QImage out(D, D, QImage::Format_Mono);
+    out.setColorTable(typefacePictureColours());
     for (int y = 0; y < D; ++y) {
         const std::uint8_t *src = coverage.constScanLine(y);
-        auto *dst = reinterpret_cast<std::uint32_t *>(out.scanLine(y));
-        for (int x = 0; x < D; ++x) {
-            const bool stroke = src[x] > 128 && blank.BmpAryInzai.get(x, y) == 1
-                && blank.BmpAryWaku.get(x, y) == 0;
-            dst[x] = stroke ? 0xFF00FF00u : 0xFF000000u;
-        }
+        const std::uint8_t *free = area->row(y);
+        std::uint8_t *dst = out.scanLine(y);
+        std::fill_n(dst, out.bytesPerLine(), std::uint8_t(0));
+        for (int x = 0; x < D; ++x)
+            if (src[x] > 128 && free[x])
+                dst[x >> 3] |= std::uint8_t(0x80u >> (x & 7));
     }
     return out;
+}
+
+QByteArray typefacePng(const QImage &picture)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(kPngQuality);
+    if (!writer.write(picture))
+        return {};
+    return png;
 }
 
 } // namespace velisto::shopserver

@@ -2,7 +2,9 @@
 // The typeface service's renderer: lays out a family name and a given name
 // inside a seal blank, as an engraver would, and paints the strokes green
 // on black. Needs a QGuiApplication (fonts).
+#include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -39,9 +41,21 @@ QString fontFamilyFor(const QString &typefaceCode);
 // The candidates in order of preference.
 QStringList fontCandidatesFor(const QString &typefaceCode);
 
-// Renders a valid order: a square picture of side sizeValue + 40, opaque
-// black, strokes pure green (0, 255, 0), every stroke inside the blank and
-// clear of its frame ring (the same blank and ring the application draws).
+// The picture's two colours: index 0 black (no stroke), index 1 pure green
+// (0, 255, 0), which the application reads as ink (green above 128).
+const QList<QRgb> &typefacePictureColours();
+
+// Renders a valid order: a square picture of side sizeValue + 40, one bit a
+// pixel (Format_Mono with typefacePictureColours()), strokes green on black,
+// every stroke inside the blank and clear of its frame ring (the same blank
+// and ring the application draws).
 QImage renderTypeface(const TypefaceOrder &order);
+
+// The PNG the service sends: a 1-bit palette image of the picture's two
+// colours, deflated at zlib level 1, for speed. Qt's PNG writer takes the
+// level from the quality as (100 - quality) * 9 / 91: 80 gives level 1.
+// Empty when it cannot be written.
+inline constexpr int kPngQuality = 80;
+QByteArray typefacePng(const QImage &picture);
 
 } // namespace velisto::shopserver

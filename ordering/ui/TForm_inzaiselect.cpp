@@ -105,9 +105,11 @@ void TForm_inzaiselect::Button2Click()
 {
     // The memo shows the body of the last fetch, also of one that failed.
     const velisto::AtScopeExit memo([this] { ui->Memo1->setPlainText(lister.memo.join(QLatin1Char('\n'))); });
+    const int chosen = ui->ComboBox1->currentIndex();
     lister.fetch(velisto::net::shopHost());
     showLists();
-    select(0);
+    // Looking at the prices keeps the user's choice, which "閉じる" applies.
+    select(velisto::ordering::selectionAfterFetch(chosen, lister.entries.size()));
     // The list is fetched once per run; its entries can now be explained.
     ui->CheckBox1->setVisible(true);
     ui->Button2->setVisible(false);

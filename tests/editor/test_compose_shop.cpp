@@ -4,8 +4,13 @@
 #include "raster/ColourCode.h"
 #include "editor/EditorCore.h"
 #include "raster/SealSizes.h"
+#include "shop/ShopService.h"
+#include "shop/TypefaceRenderer.h"
 #include "tests/support/LocalShop.h"
 #include "tests/support/RecordingPlatform.h"
+
+#include <QSet>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -74,4 +79,47 @@ TEST_F(ComposeAgainstShop, RefusedRequestLeavesTheDesign)
     EXPECT_FALSE(told[2].isEmpty());
     EXPECT_EQ(core.design.bmp1, before);
     EXPECT_EQ(core.design.bmp1bak, before);
+}
+
+// Every size the shop serves, each in the shape the size list asks for it:
+// the strokes the shop drew arrive as the design's ink where they were, pixel
+// for pixel, and nothing else is inked. The typefaces and directions vary
+// with the size.
+TEST_F(ComposeAgainstShop, EverySizeServedArrivesAsTheStrokesTheShopDrew)
+{
+    core.Panel7.Edit1 = QStringLiteral("鈴木");
+    core.Panel7.Edit2 = QStringLiteral("一郎");
+    QSet<int> served;
+    for (int index = 0; index < seal::kSizeCount; ++index) {
+        SCOPED_TRACE(index);
+        core.Panel7.ComboBox2 = index;
+        core.Panel7.ComboBox3 = index % 6;
+        core.Panel7.ComboBox13 = index % 3;
+        ASSERT_TRUE(core.Button1Click()) << platform.messages.join('|').toStdString();
+
+        // The picture as the shop drew it for this request, before it was
+        // written for the wire.
+        const QUrl url = QUrl::fromEncoded(core.typefaceUrl());
+        const bool square = url.path().endsWith(QLatin1String("syotaiimagekaku2.php"));
+        bool sizeOk = false;
+        const shopserver::TypefaceOrder order =
+            shopserver::typefaceOrderFromQuery(url.query(QUrl::FullyEncoded).toLatin1(), square, &sizeOk);
+        ASSERT_TRUE(sizeOk);
+        served.insert(order.sizeValue);
+        const QImage drawn = shopserver::renderTypeface(order).convertToFormat(QImage::Format_RGBA8888);
+
+        const int side = seal::sideForIndex(index);
+        ASSERT_EQ(core.design.width(), side);
+        ASSERT_EQ(drawn.size(), QSize(side, side));
+        int strokes = 0, misplaced = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const bool stroke = qGreen(drawn.pixel(x, y)) > 128;
+                strokes += stroke;
+                misplaced += (core.design.BmpAry1(x, y) == 1) != stroke;
+            }
+        EXPECT_GT(strokes, side * side / 50);
+        EXPECT_EQ(misplaced, 0);
+    }
+    EXPECT_EQ(served, QSet<int>({180, 200, 210, 240, 270, 300, 330, 360, 420, 480}));
 }

@@ -238,6 +238,48 @@ TEST_F(OrderingWindows, MaterialWindowFetchesTheShopListAndSetsTheDesignSize)
     EXPECT_EQ(ui.ComboBox3->currentText(), "角15");
 }
 
+// A user with a square 15 mm design who only wants to see the prices: the
+// fetch keeps the entry the window chose for the design, and "閉じる" leaves
+// the design as it was. An entry chosen after the fetch is what "閉じる"
+// applies.
+TEST_F(OrderingWindows, LookingAtThePricesKeepsTheChoiceThatClosingApplies)
+{
+    ASSERT_TRUE(startLocalShop());
+    auto &ui = *Form_inzaiselect->ui;
+    test::paintDesign(Form2->core.design, 340, true, [](int x, int y) { return y > 150 && y < 190 && x > 60 && x < 280; });
+    Form2->core.Panel7.ComboBox2 = 11; // "角15"
+    const Plane ink = Form2->core.design.BmpAry1;
+
+    form_assist->ui->Button1->click(); // "1b.印材サイズを決める"
+    ASSERT_EQ(ui.ComboBox1->currentText(), "角15mm");
+    const int chosen = ui.ComboBox1->currentIndex();
+    ui.Button2->click(); // "印材と価格を表示"
+    ASSERT_TRUE(ui.Button2->isHidden()) << platform.messages.join("\n").toStdString();
+    ASSERT_GT(ui.ComboBox1->count(), 10);
+    EXPECT_EQ(ui.ComboBox1->currentIndex(), chosen);
+    EXPECT_EQ(ui.ComboBox2->currentText(), "aka");
+    EXPECT_EQ(ui.ComboBox3->currentText(), "角15");
+    ui.Button1->click(); // "閉じる"
+    EXPECT_TRUE(visible(Window::Main));
+    EXPECT_TRUE(platform.messages.isEmpty()) << platform.messages.join("\n").toStdString();
+    EXPECT_EQ(Form2->core.Panel7.ComboBox2, 11);
+    EXPECT_EQ(Form2->core.design.width(), 340);
+    EXPECT_TRUE(Form2->core.kakumaru_hanbetsu());
+    EXPECT_TRUE(Form2->core.design.BmpAry1 == ink);
+
+    // Black buffalo, square 18 mm, chosen from the shop's list.
+    form_assist->ui->Button1->click();
+    const int kuro = indexOfEntry(Form_inzaiselect, "kuro", "角18");
+    ASSERT_GT(kuro, 9);
+    ui.ComboBox1->setCurrentIndex(kuro);
+    ui.Button1->click();
+    EXPECT_EQ(Form2->core.Panel7.ComboBox2, 12);
+    EXPECT_EQ(Form2->core.design.width(), 400);
+    EXPECT_TRUE(Form2->core.kakumaru_hanbetsu());
+    EXPECT_EQ(platform.messages, QStringList{"画像サイズを340から400に変更しました。"});
+    EXPECT_EQ(Form_inzaiselect->chosenMaterial().code, "kuro");
+}
+
 TEST_F(OrderingWindows, KeysThatNameNoSizeAndEntriesWithoutACode)
 {
     // "ab 10mm" and "ab 9mm" name no size of the list; "ab 12mm" has no code.

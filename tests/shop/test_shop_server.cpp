@@ -108,6 +108,18 @@ TEST_F(ShopProcess, TypefacePictureFromTheRealServer)
         EXPECT_EQ(v.strayPixels, 0) << c.sei;
         EXPECT_EQ(v.offBlank, 0) << c.sei;
         EXPECT_GT(v.greenPixels, v.blankPixels / 15) << c.sei;
+
+        // On the wire: a palette PNG of black and pure green, smaller than
+        // its pixels at one bit each.
+        const HttpResult raw = client.get(QUrl::fromEncoded(typefaceRequestUrl(host, q)), {});
+        ASSERT_TRUE(raw.isSuccess()) << c.sei;
+        const QByteArray &png = raw.body;
+        ASSERT_TRUE(png.startsWith("\x89PNG\r\n\x1a\n") && png.mid(12, 4) == "IHDR") << c.sei;
+        EXPECT_EQ(int(png[25]), 3) << c.sei; // colour type: palette
+        const qsizetype plte = png.indexOf("PLTE");
+        ASSERT_GT(plte, 0) << c.sei;
+        EXPECT_EQ(png.mid(plte - 4, 4 + 4 + 6), QByteArray::fromHex("00000006" "504c5445" "000000" "00ff00")) << c.sei;
+        EXPECT_LT(png.size(), (size + 40) * (size + 40) / 8) << c.sei;
     }
 }
 
