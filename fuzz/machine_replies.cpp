@@ -168,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     s.drainSilenceMs = 1;
     s.replyFloorMs = 1;
     s.replyFactor = 0; // every wait at its floor, whatever the moves
-    s.lateMs = 0;
+    s.setPollMs(1); // status questions as often as the machine answers
     s.homingLimitMs = 1;
     s.FormCreate(50);
     s.Button12Click();

@@ -21,72 +21,93 @@ int integerField(const QString &text)
     return v;
 }
 
+QString line(const char *word) { return QString::fromLatin1(word); }
+
 } // namespace
 
 EngraverSession::EngraverSession()
 {
-    connect_.waits = [this] { return ConnectWaits{drainSilenceMs, settleMs, replyFloorMs}; };
-    connect_.status = [this](const QString &text) {
-        Label4 = text;
-        hooks.changed();
-    };
-    connect_.log = [this](const QString &text) { Memo1 << text; };
-    connect_.reset = [this] {
-        if (reset_.send())
-            hooks.changed();
-    };
-    connect_.home = [this] { startJob(JobKind::Home, homeCommand()); };
-    connect_.failed = [this](const QString &message) { failConnect(message); };
-    connect_.dropped = [this](const LinkError &e) { linkDropped(e); };
-
+    settleTimer_.setSingleShot(true);
+    settleTimer_.callOnTimeout([this] { settled(); });
     reset_.boundMs = [this] { return replyFloorMs; };
-    reset_.changed = [this] { hooks.changed(); };
-    reset_.done = [this](AfterReset after, const QString &message) { resetDone(after, message); };
-    reset_.failed = [this](const QString &message) { endJob(message); };
     reset_.dropped = [this](const LinkError &e) { linkDropped(e); };
-
-    streamer_.waits = [this] { return StreamWaits{replyFactor, replyFloorMs, lateMs, homingLimitMs}; };
-    streamer_.changed = [this] { hooks.changed(); };
-    streamer_.ended = [this](const QString &message, bool asNotice) { endJob(message, asNotice); };
-    streamer_.dropped = [this](const LinkError &e) { linkDropped(e); };
-
-    channel_.onReply = [this](const Reply &r, bool answers) {
+    channel_.onReply = [this](const Reply &r, const SentLine *answered) {
         // Nothing may cross the event loop: what runs ends, with the text.
         try {
-            onReply(r, answers);
+            onReply(r, answered);
         } catch (const LinkError &e) {
             linkDropped(e);
         } catch (const std::exception &e) {
-            if (connect_.running() && !job_.running)
+            if (connecting())
                 failConnect(errorText(e));
             else
-                endJob(errorText(e));
+                endWith(errorText(e), stoppedLine());
         }
     };
-    channel_.onSilent = [this] { silent(); };
-    channel_.onQuiet = [this] { connect_.quiet(); };
+    channel_.onSilent = [this] { onSilent(); };
+    channel_.onQuiet = [this] {
+        if (doing_ == Doing::ReadingStartUp)
+            askSettings();
+    };
     channel_.onDropped = [this](const LinkError &e) { linkDropped(e); };
 }
 
 EngraverSession::~EngraverSession() = default;
 
+// ---- What the window shows.
+
+QString EngraverSession::Label4() const { return statusLine(doing_, machine_, linkOpen(), job_, display_); }
+
+QString EngraverSession::Button4Text() const
+{
+    // "刃UP" lifts the tool over the mount's origin: once that origin is
+    // lost (a reset, an alarm, "$X", a closed link) the next press mounts.
+    const bool mounting = jobRuns(doing_) && job_.kind == JobKind::Mount;
+    return bladeUpNext_ && (machine_.originSet || mounting) ? kBladeUpCaption : kMountCaption;
+}
+
+QString EngraverSession::soshin_gyobango() const
+{
+    return QString::number(jobRuns(doing_) ? job_.index : display_.previewRead);
+}
+
 void EngraverSession::useLink(std::unique_ptr<ByteLink> link)
 {
     channel_.open(std::move(link));
     machine_.opened();
-}
-
-void EngraverSession::stopAll()
-{
-    calibration_.stop();
-    streamer_.halt();
-    reset_.end();
+    channel_.startPolling();
 }
 
 void EngraverSession::closeLink()
 {
     channel_.close();
     machine_.closed();
+}
+
+void EngraverSession::toIdle()
+{
+    calibration_.stop();
+    pause_.stop();
+    settleTimer_.stop();
+    reset_.end();
+    channel_.forget();
+    job_.end();
+    doing_ = Doing::Idle;
+}
+
+void EngraverSession::showState()
+{
+    hooks.changed();
+    hooks.ended();
+}
+
+void EngraverSession::endWith(const QString &message, const QString &statusLine)
+{
+    toIdle();
+    display_.lastLine = statusLine;
+    showState();
+    if (!message.isEmpty())
+        platform().showMessage(message);
 }
 
 // ---- Refusals.
@@ -105,19 +126,28 @@ bool EngraverSession::refusedWhileBusy()
 {
     if (!busy())
         return false;
-    refuse(connect_.running() ? messages::kConnecting : messages::kBusy);
+    refuse(connecting() ? messages::kConnecting : messages::kBusy);
     return true;
 }
 
-void EngraverSession::refuseWhileLocked()
+// Every command that needs the machine says so first, and sends nothing.
+void EngraverSession::requireLink() const
 {
-    if (machine_.locked && linkOpen())
+    if (!linkOpen())
+        throw VelistoError(messages::kNoLink);
+}
+
+void EngraverSession::refuseWhileLocked() const
+{
+    if (machine_.locked)
         throw VelistoError(messages::kLocked);
 }
 
+int EngraverSession::jobPasses() const { return integerField(soshin_wait0); }
+
 bool EngraverSession::FormCloseQuery() { return !refusedWhileBusy(); }
 
-// ---- Creation, activation, device search.
+// ---- Creation, activation, device search, the logs.
 
 void EngraverSession::FormCreate(int previewSide)
 {
@@ -140,7 +170,7 @@ void EngraverSession::FormActivate()
 {
     // A running stream keeps its queue: an activation must not cut a job
     // short without the stop byte and the closing "M5".
-    if (job_.running)
+    if (jobRuns(doing_))
         return;
     soshin_naiyo.clear();
     soshin_naiyoIndex = -1;
@@ -167,12 +197,10 @@ void EngraverSession::Button3Click(bool reportMissingAdapter)
     }
 }
 
-// ---- The logs: one line a reply.
-
 void EngraverSession::logLink(const QString &text)
 {
     Memo1 << QStringLiteral("CR -> ") + text;
-    Memo1 << QStringLiteral("Command : ") + QString::number(connect_.sinceMark());
+    Memo1 << QStringLiteral("Command : ") + QString::number(platform().tickMs() - markMs_);
 }
 
 void EngraverSession::logReply(const QString &text)
@@ -186,10 +214,38 @@ void EngraverSession::logReply(const QString &text)
     Memo2 << (rest.isEmpty() ? QStringLiteral("0") : rest);
 }
 
-void EngraverSession::showState()
+// ---- The wait calibration.
+
+void EngraverSession::Button7Click()
 {
-    hooks.changed();
-    hooks.ended();
+    if (refusedWhileBusy())
+        return;
+    doing_ = Doing::Calibrating;
+    calibration_.count(calibrationMs, [this](long long passes) { calibrated(passes); });
+}
+
+QString EngraverSession::waitPasses(long long n, const QString &waitText)
+{
+    const std::int32_t product = std::int32_t(std::uint32_t(n) * std::uint32_t(integerField(waitText)));
+    return QString::number(std::llrint(double(product) / 2000.0));
+}
+
+void EngraverSession::calibrated(long long passes)
+{
+    const bool forConnect = doing_ == Doing::ConnectCalibrating;
+    try {
+        soshin_wait0 = waitPasses(passes, soshin_wait);
+    } catch (const VelistoError &e) {
+        if (forConnect)
+            failConnect(e.text());
+        else
+            endWith(e.text(), display_.lastLine);
+        return;
+    }
+    if (forConnect)
+        openDevice();
+    else
+        endWith(QString(), display_.lastLine);
 }
 
 // ---- Connect: calibration, link, what the machine says first, "$$", homing.
@@ -199,138 +255,285 @@ void EngraverSession::Button12Click()
     if (refusedWhileBusy())
         return;
     notice.clear();
-    Button4Text = kMountCaption;
-    connect_.begin();
-    Label4 = kConnectCalibrationText;
+    display_.lastLine.clear();
+    bladeUpNext_ = false;
+    doing_ = Doing::ConnectCalibrating;
     hooks.changed();
-    calibration_.count(calibrationMs, [this](long long passes) { calibrated(passes, true); });
+    calibration_.count(calibrationMs, [this](long long passes) { calibrated(passes); });
 }
 
-void EngraverSession::connectOpen()
+void EngraverSession::openDevice()
 {
-    connect_.mark();
+    markMs_ = platform().tickMs();
     try {
         ADevice = chooseDevice(APairedDevices, ComboBox1Index);
         // A link opened before is closed, not left behind.
         closeLink();
         std::unique_ptr<ByteLink> opened = hooks.openLink(*ADevice);
-        if (!connect_.running()) // stopped while the link was being opened
-            return;
         if (!opened || !opened->isOpen())
             throw LinkError(messages::cannotOpen(ADevice->name));
         ByteLink &link = *opened;
-        useLink(std::move(opened));
-        connect_.opened(link);
+        channel_.open(std::move(opened));
+        machine_.opened();
+        doing_ = Doing::Opening;
+        // A serial device carries bytes at once; a Bluetooth socket once it
+        // has connected (a connect that fails drops the link instead).
+        whenConnected(link, [this] { linkCarries(); });
     } catch (const std::exception &e) {
         failConnect(errorText(e));
     }
 }
 
-void EngraverSession::failConnect(const QString &message) { endConnect(message, false); }
-
-void EngraverSession::abortConnect()
+void EngraverSession::linkCarries()
 {
-    if (channel_.hasLink()) {
-        try {
-            channel_.sendByte(machine::kStopByte);
-        } catch (const LinkError &) {
-        }
+    Memo1 << QStringLiteral("SocketConnect : ") + QString::number(platform().tickMs() - markMs_);
+    markMs_ = platform().tickMs();
+    // A machine that was just opened may be booting, or may report a fresh
+    // memory and its settings: all of it is read before "$$" goes out.
+    doing_ = Doing::ReadingStartUp;
+    channel_.startPolling();
+    hooks.changed();
+    channel_.listen(drainSilenceMs, replyFloorMs);
+}
+
+void EngraverSession::askSettings()
+{
+    const bool afterReset = doing_ == Doing::ResettingForSettings || doing_ == Doing::AskingSettingsAgain;
+    rates_ = MachineRates();
+    doing_ = afterReset ? Doing::AskingSettingsAgain : Doing::AskingSettings;
+    hooks.changed();
+    const QString settings = line(machine::kSettings);
+    channel_.sendLine(SentLine{settings, 0, lineEffect(settings), 0}, replyFloorMs);
+}
+
+void EngraverSession::settingsAnswered(const Reply &r)
+{
+    if (r.kind() == ReplyKind::Ok) {
+        doing_ = Doing::Settling;
+        settleTimer_.start(settleMs);
+        return;
     }
-    endConnect(messages::kConnectAborted, true);
+    if (r.text == QLatin1String("error:7")) {
+        // The machine has just put its settings back to their defaults
+        // (and says so in place of the answer): they are asked again.
+        askSettings();
+        return;
+    }
+    failConnect(messages::settingsRefused(r.text));
+}
+
+void EngraverSession::settled()
+{
+    if (doing_ != Doing::Settling)
+        return;
+    try {
+        startJob(JobKind::ConnectHome, homeCommand());
+    } catch (const std::exception &e) {
+        failConnect(errorText(e));
+    }
+}
+
+void EngraverSession::finishConnect()
+{
+    if (machine_.settingsDefaulted)
+        display_.noteFirst(messages::kSettingsDefaulted);
+    endWith(QString(), kConnectedText);
 }
 
 // The connect ends without a link.
-void EngraverSession::endConnect(const QString &message, bool asNotice)
+void EngraverSession::failConnect(const QString &message)
 {
     closeLink();
-    Label4.clear();
-    endJob(message, asNotice);
+    endWith(message, QString());
 }
 
-// ---- The wait calibration.
-
-void EngraverSession::Button7Click()
+// "停止" during the connect: the connect ends; the machine is reset only
+// where the connect set it moving (its homing, a job of its own), and the
+// link open before the stop stays open.
+void EngraverSession::abortConnect()
 {
-    if (refusedWhileBusy())
-        return;
-    calibration_.count(calibrationMs, [this](long long passes) { calibrated(passes, false); });
+    if (doing_ == Doing::Opening)
+        closeLink(); // carries nothing yet
+    notice = messages::kConnectAborted;
+    endWith(QString(), linkOpen() ? messages::kLinkStillOpen : messages::kNoLinkOpen);
 }
 
-QString EngraverSession::waitPasses(long long n, const QString &waitText)
-{
-    const std::int32_t product = std::int32_t(std::uint32_t(n) * std::uint32_t(integerField(waitText)));
-    return QString::number(std::llrint(double(product) / 2000.0));
-}
-
-void EngraverSession::calibrated(long long passes, bool forConnect)
-{
-    try {
-        soshin_wait0 = waitPasses(passes, soshin_wait);
-    } catch (const VelistoError &e) {
-        if (forConnect) {
-            failConnect(e.text());
-            return;
-        }
-        showState();
-        platform().showMessage(e.text());
-        return;
-    }
-    if (forConnect)
-        connectOpen();
-    else
-        showState();
-}
-
-// ---- Jobs.
-
-int EngraverSession::jobPasses()
-{
-    const int passes = integerField(soshin_wait0);
-    if (!linkOpen())
-        throw VelistoError(messages::kNoLink);
-    return passes;
-}
+// ---- Jobs: each line read, followed on the preview, sent with the wait
+// its moves need, and the next one once the machine has answered it.
 
 void EngraverSession::startJob(JobKind kind, const LineText &lines)
 {
     soshin_naiyo = lines;
     preview_.clear(0xFFFFFFFF);
-    soshin_gyobango = QStringLiteral("0");
+    display_.previewRead = 0;
     const int passes = jobPasses();
-    // The program's coordinates are the work origin's: after a reset the
-    // machine has forgotten it.
-    if (kind == JobKind::Engrave && !machine_.originSet)
-        throw VelistoError(messages::kNoOrigin);
     std::optional<double> estimate;
-    PreviewScale scale;
     if (kind == JobKind::Engrave) {
         estimate = preview_.estimateFor(lines);
-        scale = readPreviewScale(inzai_size, kakudo);
+        scale_ = readPreviewScale(inzai_size, kakudo);
     } else {
         QString angle = kakudo;
         try {
-            scale = readPreviewScale(inzai_size, angle);
+            scale_ = readPreviewScale(inzai_size, angle);
         } catch (const VelistoError &) {
-            // a command draws nothing worth a refusal
+            scale_ = PreviewScale(); // a command draws nothing worth a refusal
         }
     }
-    streamer_.start(kind, passes, CheckBox1, estimate, scale);
+    job_.start(kind, passes, CheckBox1, estimate);
+    if (kind != JobKind::ConnectHome)
+        notice.clear();
+    display_.lastLine.clear();
+    channel_.forgetLast();
+    doing_ = Doing::Streaming;
+    sendNext();
 }
 
-// Whatever runs ends: a job, a connect, a reset's reading.
-void EngraverSession::endJob(const QString &message, bool asNotice)
+void EngraverSession::sendNext()
 {
-    display_.showEnded(job_.elapsed());
-    stopAll();
-    channel_.forget();
-    job_.end();
-    connect_.end();
-    soshin_gyobango = QStringLiteral("0");
-    if (asNotice)
-        notice = message;
-    showState();
-    if (!asNotice && !message.isEmpty())
-        platform().showMessage(message);
+    // Nothing goes while a line is in flight, between lines, or once the
+    // job has ended.
+    if (doing_ != Doing::Streaming || channel_.inFlight() || pause_.running())
+        return;
+    if (job_.atEnd()) {
+        finishJob();
+        return;
+    }
+    // A held machine takes no further line: a reset at the machine now
+    // answers the line that waited "ok" before its start-up line. The job
+    // goes on once a status asked from now says it is no longer held.
+    if (machine_.held()) {
+        doing_ = Doing::WaitingOutHold;
+        holdMark_ = channel_.questionsAsked();
+        channel_.await(replyFloorMs);
+        hooks.changed();
+        return;
+    }
+    soshin_naiyoIndex = job_.index;
+    EngraverJob::Line l;
+    try {
+        l = job_.next();
+    } catch (const VelistoError &e) {
+        stopJob(messages::unreadableLine(e.text(), job_.index + 1, job_.queue.at(job_.index)));
+        return;
+    }
+    preview_.follow(l.text, l.step.reading, scale_);
+    job_.sent(l);
+    const SentLine sent{l.text, l.number, l.step.effect,
+                        l.step.effect.moves
+                            ? machineSeconds(l.step.reading.previous, l.step.reading.current, l.step.rapid, rates_)
+                            : 0};
+    hooks.changed();
+    if (doing_ != Doing::Streaming) // stopped meanwhile
+        return;
+    // Homing has a bound of its own (the machine answers no "?" meanwhile);
+    // any other line waits for the moves planned before it, its own and its dwell.
+    const qint64 bound = sent.effect.homing
+                             ? homingLimitMs
+                             : replyBoundMs(machine_.planned.seconds() + sent.seconds + sent.effect.dwell,
+                                            replyFactor, replyFloorMs);
+    try {
+        channel_.sendLine(sent, bound);
+    } catch (const LinkError &e) {
+        linkDropped(e);
+        return;
+    }
+    machine_.sent(sent.effect);
+    if (sent.effect.homing)
+        hooks.changed(); // the status line says so
+}
+
+void EngraverSession::lineAnswered(const SentLine &line, const Reply &r)
+{
+    Memo2 << line.text;
+    if (r.kind() != ReplyKind::Ok) {
+        lineRefused(line, r);
+        return;
+    }
+    job_.answered();
+    if (job_.passes > 0 && !job_.atEnd()) {
+        pause_.pause(job_.passes, [this] { sendNext(); });
+        return;
+    }
+    // What came with the "ok" (an alarm) is seen before the next line goes.
+    channel_.afterReplies([this] { sendNext(); });
+}
+
+void EngraverSession::lineRefused(const SentLine &line, const Reply &r)
+{
+    const bool homes = job_.kind == JobKind::Home || job_.kind == JobKind::ConnectHome || job_.kind == JobKind::Mount;
+    if (line.effect.homing && homes && r.text == QLatin1String(machine::kHomingDisabled)) {
+        homingOff();
+        return;
+    }
+    if (job_.kind == JobKind::Lift) {
+        endWith(messages::liftRefused(job_.liftReason, r.text, line.text), display_.lastLine);
+        return;
+    }
+    stopJob(messages::replyStopped(r.text, line.number, line.text));
+}
+
+// Homing is turned off ($22=0): the tool stands where it is. A machine
+// locked by an alarm leaves it only by "$X"; the mount then sets its origin
+// there, and after "機械原点" or the connect the blank is mounted again.
+void EngraverSession::homingOff()
+{
+    job_.answered();
+    if (machine_.locked) {
+        job_.unlockNext();
+        display_.noteAfter(messages::unlockedWithoutHoming(job_.kind == JobKind::Mount));
+    } else {
+        display_.noteAfter(messages::kHomingOff);
+    }
+    channel_.afterReplies([this] { sendNext(); });
+}
+
+// A job stopped without a reset: with the spindle on the tool is raised
+// and the spindle stopped first, each line answered.
+void EngraverSession::stopJob(const QString &message)
+{
+    if (machine_.spindleOn && channel_.isOpen() && !machine_.locked && job_.kind != JobKind::Lift) {
+        display_.lastLine = stoppedLine();
+        job_.lift(message);
+        channel_.forgetLast();
+        sendNext();
+        return;
+    }
+    endWith(message, stoppedLine());
+}
+
+void EngraverSession::finishJob()
+{
+    switch (job_.kind) {
+    case JobKind::Lift:
+        endWith(messages::liftDone(job_.liftReason), display_.lastLine);
+        return;
+    case JobKind::ConnectHome:
+        finishConnect();
+        return;
+    case JobKind::Engrave:
+    case JobKind::Plain:
+        notice = messages::allSent(int(job_.queue.size()));
+        endWith(QString(), job_.kind == JobKind::Engrave ? messages::engravedText(job_.elapsed()) : QString());
+        return;
+    default:
+        endWith(QString(), QString()); // the notes of its homing stay
+        return;
+    }
+}
+
+SentLine EngraverSession::jobLine() const
+{
+    if (const std::optional<SentLine> &l = channel_.lastLine())
+        return *l;
+    SentLine next;
+    next.number = job_.index + 1;
+    next.text = job_.index < job_.queue.size() ? job_.queue.at(job_.index) : QString();
+    return next;
+}
+
+QString EngraverSession::stoppedLine() const
+{
+    return jobRuns(doing_) && job_.hasEstimate() ? messages::stoppedText(job_.elapsed()) : QString();
 }
 
 // ---- Machine commands.
@@ -356,8 +559,9 @@ void EngraverSession::Button13Click()
     if (refusedWhileBusy())
         return;
     notice.clear();
+    requireLink();
     jobPasses();
-    Button4Text = kMountCaption;
+    bladeUpNext_ = false;
     if (!machine_.locked) {
         startJob(JobKind::Home, homeCommand());
         return;
@@ -365,7 +569,8 @@ void EngraverSession::Button13Click()
     // Locked after an alarm or a reset: the reset first, read to its
     // start-up line, then homing.
     preview_.clear(0xFFFFFFFF);
-    reset_.begin(AfterReset::Home, QString());
+    display_.lastLine.clear();
+    beginReset(Doing::ResettingToHome);
 }
 
 void EngraverSession::Button4Click()
@@ -373,15 +578,16 @@ void EngraverSession::Button4Click()
     if (refusedWhileBusy())
         return;
     notice.clear();
+    requireLink();
     refuseWhileLocked();
-    if (Button4Text == kMountCaption) {
+    if (Button4Text() == kMountCaption) {
         const LineText mount = mountCommands(Edit1, Edit2, Edit3);
-        jobPasses(); // refused before the caption changes
-        Button4Text = kBladeUpCaption;
+        jobPasses(); // refused before the toggle changes
+        bladeUpNext_ = true;
         startJob(JobKind::Mount, mount);
     } else {
         jobPasses();
-        Button4Text = kMountCaption;
+        bladeUpNext_ = false;
         startJob(JobKind::BladeUp, bladeUpCommand());
     }
 }
@@ -391,6 +597,7 @@ void EngraverSession::Button6Click()
     if (refusedWhileBusy())
         return;
     notice.clear();
+    requireLink();
     refuseWhileLocked();
     // The display size, the angle and every line of the program are read
     // before anything is sent: nothing may stop the job mid-cut.
@@ -405,7 +612,12 @@ void EngraverSession::Button6Click()
     } catch (const VelistoError &e) {
         throw VelistoError(e.text() + messages::kNothingSent);
     }
-    Button4Text = kMountCaption;
+    jobPasses();
+    // The program's coordinates are the work origin's: after a reset the
+    // machine has forgotten it.
+    if (!machine_.originSet)
+        throw VelistoError(messages::kNoOrigin);
+    bladeUpNext_ = false;
     preview_.resize(450);
     startJob(JobKind::Engrave, program);
 }
@@ -414,6 +626,7 @@ void EngraverSession::Button1Click()
 {
     if (refusedWhileBusy())
         return;
+    requireLink();
     startJob(JobKind::Plain, LineText(soshin_naiyo));
 }
 
@@ -421,134 +634,291 @@ void EngraverSession::Button8Click()
 {
     soshin_naiyo.clear();
     soshin_naiyoIndex = -1;
-    if (connect_.running()) {
+    switch (doing_) {
+    case Doing::ConnectCalibrating:
+    case Doing::Opening:
+    case Doing::ReadingStartUp:
+    case Doing::AskingSettings:
+    case Doing::AskingSettingsAgain:
+    case Doing::Settling:
         abortConnect();
         return;
-    }
-    if (reset_.running()) {
+    case Doing::ResettingForSettings:
+        notice = messages::kConnectAborted;
+        display_.lastLine = messages::kLinkStillOpen;
+        resetMessage_.clear();
+        doing_ = Doing::ResettingToStop;
+        return;
+    case Doing::ResettingToHome:
         // The machine's reset is being read: it is read to its end, and
         // nothing is sent after it.
-        reset_.stopPressed();
+        resetMessage_.clear();
+        doing_ = Doing::ResettingToStop;
         return;
+    case Doing::ResettingToReport:
+    case Doing::ResettingToStop:
+        return;
+    default:
+        break;
     }
-    if (!channel_.hasLink())
-        return;
-    streamer_.abandon();
-    calibration_.stop();
-    channel_.forget();
+    requireLink();
+    resetMessage_.clear();
     notice.clear();
+    if (jobRuns(doing_)) {
+        if (channel_.inFlight())
+            Memo2 << channel_.lastLine()->text;
+        display_.lastLine = stoppedLine();
+        if (job_.kind == JobKind::Lift)
+            resetMessage_ = messages::liftStopped(job_.liftReason);
+        if (job_.kind == JobKind::ConnectHome) {
+            notice = messages::kConnectAborted;
+            display_.lastLine = messages::kLinkStillOpen;
+        }
+    }
     // The stop byte resets the machine at once; its replies (an alarm when
     // it was moving, an "ok" for a waiting line, the start-up line, the
     // unlock message) are read before anything else is sent.
-    const QString reason =
-        job_.running && job_.kind == JobKind::Lift ? messages::liftStopped(job_.liftReason) : QString();
-    reset_.begin(AfterReset::Stop, reason);
+    beginReset(Doing::ResettingToStop);
+}
+
+// ---- Resets.
+
+void EngraverSession::beginReset(Doing resetting)
+{
+    calibration_.stop();
+    pause_.stop();
+    channel_.forget();
+    job_.end();
+    doing_ = resetting;
+    hooks.changed();
+    reset_.begin();
 }
 
 // A reset's start-up line has come.
-void EngraverSession::resetDone(AfterReset after, const QString &message)
+void EngraverSession::resetDone()
 {
-    if (after == AfterReset::Home) {
+    reset_.end();
+    switch (doing_) {
+    case Doing::ResettingForSettings:
+        channel_.forget();
+        askSettings();
+        return;
+    case Doing::ResettingToHome:
         try {
             startJob(JobKind::Home, homeCommand());
         } catch (const std::exception &e) {
-            endJob(errorText(e));
+            endWith(errorText(e), QString());
         }
         return;
-    }
-    if (after == AfterReset::Report) {
-        endJob(message);
+    case Doing::ResettingToReport:
+        endWith(resetMessage_, display_.lastLine);
+        return;
+    default:
+        stopDone();
         return;
     }
-    // A stop: a note unless it cut a lift short.
-    const QString next = machine_.locked ? messages::kStoppedUnhomed : QString();
-    if (!message.isEmpty()) {
-        endJob(message + (next.isEmpty() ? QString() : QStringLiteral("\n") + next));
-        return;
-    }
-    endJob(next, true);
 }
 
-// ---- What the machine says.
+// A stop: a note unless it cut a lift short.
+void EngraverSession::stopDone()
+{
+    const QString next = machine_.locked ? messages::kStoppedUnhomed : QString();
+    if (!resetMessage_.isEmpty()) {
+        endWith(resetMessage_ + (next.isEmpty() ? QString() : QStringLiteral("\n") + next), display_.lastLine);
+        return;
+    }
+    display_.noteAfter(next);
+    endWith(QString(), display_.lastLine);
+}
 
-void EngraverSession::onReply(const Reply &r, bool answers)
+// ---- What the machine says: each line by what the session is doing.
+
+void EngraverSession::onReply(const Reply &r, const SentLine *answered)
 {
     machine_.heard(r);
-    if (connect_.reading())
+    if (answered)
+        machine_.answered(answered->effect, r, answered->seconds);
+    if (connectReads(doing_) && r.kind() != ReplyKind::Status)
         logLink(r.text);
     else
         logReply(r.text);
     switch (r.kind()) {
     case ReplyKind::Alarm:
-        alarmed(r);
+        onAlarm(r);
         return;
     case ReplyKind::Startup:
-        machineReset(r);
+        onStartUp(r);
         return;
     case ReplyKind::Status:
-        streamer_.statusHeard(r);
+        onStatus();
         return;
     default:
         break;
     }
-    if (reset_.heard(r) || connect_.heard(r, answers))
-        return;
-    if (answers)
-        streamer_.answer(r);
-}
-
-void EngraverSession::alarmed(const Reply &r)
-{
-    // A reset's own alarm, or one the connect reads: the state knows.
-    if ((connect_.running() && !job_.running) || reset_.running() || calibration_.running())
-        return;
-    if (job_.running) {
-        streamer_.alarmed(r);
+    if (answered) {
+        if (doing_ == Doing::AskingSettings || doing_ == Doing::AskingSettingsAgain)
+            settingsAnswered(r);
+        else if (doing_ == Doing::Streaming)
+            lineAnswered(*answered, r);
         return;
     }
-    notice = messages::machineSaid(r.text);
-    showState();
+    if (resetting(doing_) && r.text == QLatin1String(machine::kResetToContinue))
+        reset_.mayGo();
+    else if ((doing_ == Doing::AskingSettings || doing_ == Doing::AskingSettingsAgain)
+             && rates_.read(r.text) == MachineRates::Read::KeptDefault)
+        Memo1 << messages::settingKeptDefault(r.text);
 }
 
-void EngraverSession::machineReset(const Reply &r)
+void EngraverSession::onAlarm(const Reply &r)
 {
-    if (connect_.restarted() || reset_.restarted() || calibration_.running())
+    if (jobRuns(doing_)) {
+        // The machine has stopped itself: nothing more is sent.
+        if (channel_.inFlight())
+            Memo2 << channel_.lastLine()->text;
+        const SentLine l = jobLine();
+        endWith(messages::replyStopped(r.text, l.number, l.text), stoppedLine());
         return;
-    const QString what = messages::machineWasReset(r.text);
-    if (job_.running) {
-        const QString message = streamer_.resetEnded(what);
-        if (connect_.running())
+    }
+    // A reset's own alarm, or one the connect reads, is theirs.
+    if (doing_ == Doing::Idle) {
+        notice = messages::machineSaid(r.text);
+        showState();
+    }
+}
+
+void EngraverSession::onStartUp(const Reply &r)
+{
+    switch (doing_) {
+    case Doing::ReadingStartUp:
+    case Doing::AskingSettings:
+    case Doing::AskingSettingsAgain:
+        // Booted or reset during the connect: "$$" is asked (again).
+        channel_.forget();
+        askSettings();
+        return;
+    case Doing::ResettingForSettings:
+    case Doing::ResettingToReport:
+    case Doing::ResettingToStop:
+    case Doing::ResettingToHome:
+        resetDone();
+        return;
+    case Doing::Streaming:
+    case Doing::WaitingOutHold: {
+        // The machine has reset itself: the job ends, naming the line that
+        // was in flight (or the last sent, before a hold).
+        const SentLine l = jobLine();
+        const QString message =
+            messages::resetEndedJob(messages::machineWasReset(r.text), l.number, l.text, machine_.locked);
+        if (job_.kind == JobKind::ConnectHome)
             failConnect(message);
         else
-            endJob(message);
+            endWith(message, stoppedLine());
         return;
     }
-    notice = messages::remount(what);
-    showState();
+    case Doing::Idle:
+        notice = messages::remount(messages::machineWasReset(r.text));
+        showState();
+        return;
+    default:
+        return; // the link opening, the settle, a calibration: nothing to do
+    }
 }
 
-void EngraverSession::silent()
+void EngraverSession::onStatus()
 {
-    if (connect_.silent() || streamer_.silent())
+    if (jobRuns(doing_)) {
+        job_.held(machine_.held());
+        // An alarm ends the job, but not while "$H" or "$X" is in flight:
+        // those are what takes the machine out of it.
+        const std::optional<SentLine> &l = channel_.lastLine();
+        const bool leavesAlarm = channel_.inFlight() && l && (l->effect.homing || l->effect.unlock);
+        const bool waits = channel_.inFlight() || doing_ == Doing::WaitingOutHold;
+        if (machine_.activity == MachineActivity::Alarm && waits && !leavesAlarm) {
+            const SentLine at = jobLine();
+            endWith(messages::alarmStatusStopped(at.number, at.text), stoppedLine());
+            return;
+        }
+        if (doing_ == Doing::WaitingOutHold) {
+            channel_.keepWaiting(); // the machine answers
+            if (!machine_.held() && channel_.questionAnswered() > holdMark_) {
+                doing_ = Doing::Streaming;
+                channel_.forget();
+                sendNext();
+                return;
+            }
+        } else if (machine_.working()) {
+            channel_.keepWaiting();
+        }
+    }
+    hooks.changed();
+}
+
+void EngraverSession::onSilent()
+{
+    switch (doing_) {
+    case Doing::ReadingStartUp:
+        askSettings();
         return;
-    reset_.silent();
+    case Doing::AskingSettings:
+        // A machine locked by an alarm says nothing to "$$": it is reset
+        // once, read to its start-up line, and asked again.
+        Memo1 << messages::kSettingsResetNote;
+        beginReset(Doing::ResettingForSettings);
+        return;
+    case Doing::AskingSettingsAgain:
+        failConnect(messages::settingsUnanswered(replyFloorMs));
+        return;
+    case Doing::ResettingForSettings:
+        if (!reset_.silent() && doing_ == Doing::ResettingForSettings)
+            failConnect(messages::settingsUnanswered(replyFloorMs));
+        return;
+    case Doing::Streaming:
+    case Doing::WaitingOutHold: {
+        // Neither the line nor "?" answered within the bound: reset.
+        const SentLine l = jobLine();
+        if (doing_ == Doing::Streaming)
+            Memo2 << l.text;
+        resetMessage_ = messages::silentLine(l.effect.homing, channel_.boundMs(), l.number, l.text);
+        display_.lastLine = stoppedLine();
+        beginReset(Doing::ResettingToReport);
+        return;
+    }
+    case Doing::ResettingToReport:
+    case Doing::ResettingToStop:
+    case Doing::ResettingToHome:
+        if (!reset_.silent() && resetting(doing_))
+            endWith(messages::resetUnanswered(resetMessage_, replyFloorMs), display_.lastLine);
+        return;
+    default:
+        return;
+    }
 }
 
 void EngraverSession::linkDropped(const LinkError &e)
 {
-    const bool wasConnecting = connect_.running() && !job_.running;
     if (!e.detail().isEmpty())
         Memo1 << QStringLiteral("LinkError : ") + e.detail();
-    calibration_.stop();
-    reset_.end();
+    const bool wasConnecting = connecting();
+    const QString message = e.text() + droppedAt();
     closeLink();
-    const QString message = e.text() + streamer_.droppedAt();
-    if (wasConnecting || connect_.running()) {
+    if (wasConnecting)
         failConnect(message);
-        return;
+    else
+        endWith(message, QString());
+}
+
+QString EngraverSession::droppedAt()
+{
+    if (!jobRuns(doing_))
+        return QString();
+    if (channel_.inFlight()) {
+        const SentLine &l = *channel_.lastLine();
+        Memo2 << l.text;
+        return messages::droppedInFlight(l.number, l.text);
     }
-    Label4.clear();
-    endJob(message);
+    if (job_.index < job_.queue.size())
+        return messages::droppedBefore(job_.index + 1, job_.queue.at(job_.index));
+    return QString();
 }
 
 void EngraverSession::Button5Click()
@@ -562,13 +932,13 @@ void EngraverSession::Button5Click()
 
 void EngraverSession::Button11Click()
 {
-    if (job_.running) {
+    if (jobRuns(doing_)) {
         refuse(messages::kPreviewWhileSending);
         return;
     }
     soshin_naiyo = hooks.program();
     preview_.clear(0xFFFFFFFF);
-    soshin_gyobango = QStringLiteral("0");
+    display_.previewRead = 0;
     const PreviewScale scale = readPreviewScale(inzai_size, kakudo);
     int read = 0;
     double total = 0;
@@ -576,17 +946,16 @@ void EngraverSession::Button11Click()
         total = preview_.draw(soshin_naiyo, CheckBox1, scale, read);
     } catch (...) {
         soshin_naiyoIndex = read;
-        soshin_gyobango = QString::number(read);
+        display_.previewRead = read;
         hooks.changed();
         throw;
     }
     soshin_naiyoIndex = int(soshin_naiyo.size()) - 1;
-    soshin_gyobango = QStringLiteral("0");
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     Edit41 = locale.toString(total, 'g', 15);
     preview_.setEstimate(soshin_naiyo, total);
-    Label4 = previewTimeText(total);
+    display_.lastLine = previewTimeText(total);
     hooks.changed();
 }
 

@@ -1,36 +1,38 @@
 #pragma once
 // The engraver window's logic without widgets, as the window's handlers
-// name it. It puts together the parts: the channel to the machine
+// name it. What the session is doing is one value (Doing, in
+// link/SessionState.h); each button and each thing the machine says is
+// handled here by that value, from "通信開始" and "彫刻" to the last "ok".
+// Its parts: the channel to the machine, which holds the line in flight
 // (MachineChannel), the machine as the link knows it (MachineState), the
-// connect's exchange (ConnectSequence), the job and its streaming
-// (EngraverJob, JobStreamer), the reset with its reading (MachineReset),
-// the wait calibration (LoopPasses), the preview with its estimate
-// (EngravingPreview) and the origin file (OriginFile). Here each of the
-// machine's lines goes to the part it concerns, and each command is refused
-// or started.
+// job (EngraverJob), the reset (MachineReset), the event-loop passes
+// (LoopPasses), the preview with its estimate (EngravingPreview), the
+// origin file (OriginFile) and the texts (EngraverMessages,
+// EngraverDisplay).
 //
 // Everything runs on the thread's event loop, driven by the link's own
 // events and timers. One line is in flight at a time; the next goes out only
-// after the machine has answered the last one. No call here runs a loop of
-// its own, so nothing the user opens meanwhile (a message box, a file
-// dialog) holds a job.
+// after the machine has answered the last one, and none while the machine
+// says it is held. No call here runs a loop of its own, so nothing the user
+// opens meanwhile (a message box, a file dialog) holds a job.
 #include "link/ByteLink.h"
-#include "link/ConnectSequence.h"
 #include "link/EngraverDevices.h"
 #include "link/EngraverDisplay.h"
 #include "link/EngraverJob.h"
 #include "link/EngravingPreview.h"
-#include "link/JobStreamer.h"
 #include "link/LoopPasses.h"
 #include "link/MachineChannel.h"
 #include "link/MachineReset.h"
 #include "link/MachineState.h"
+#include "link/MachineTiming.h"
 #include "link/OriginFile.h"
+#include "link/SessionState.h"
 #include "platform/LineText.h"
 #include "platform/WindowRouter.h"
 
 #include <QImage>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,8 +49,9 @@ struct SessionHooks {
     std::function<std::unique_ptr<ByteLink>(const PairedDevice &)> openLink =
         [](const PairedDevice &d) { return link::openLink(d); };
     std::function<void(Switch)> route = [](Switch) {};
-    // Before each streamed line and after each drawn move: the window shows
-    // the status line, the notice, the counter and the preview.
+    // Whenever what the window shows may have changed (before each
+    // streamed line, at each status line): the status line, the notice,
+    // the counter, the toggle and the preview.
     std::function<void()> changed = [] {};
     // A job, a connect, a stop's reading or a calibration has ended: the
     // window shows all of the state again.
@@ -77,12 +80,9 @@ public:
     QString Edit41;                            // the preview's estimate in seconds
     QString soshin_wait = QStringLiteral("10"); // pause per line in ms
     QString soshin_wait0;                      // the pause as event-loop passes
-    QString &soshin_gyobango = display_.soshin_gyobango; // lines answered in the running stream
-    QString &Label4 = display_.Label4;         // status line
     // A refusal or a note that needs no box (shown beside the status line);
     // emptied by the next command.
     QString &notice = display_.notice;
-    QString Button4Text = kMountCaption;       // the mount toggle
     QStringList ComboBox1;                     // device names
     int ComboBox1Index = -1;
     LineText &soshin_naiyo = job_.queue;       // the job queue: a plain list, never a view
@@ -91,6 +91,11 @@ public:
     QStringList Memo2; // reply log
     QImage &bmp1 = preview_.bmp1;              // the preview bitmap
     QRgb &strokeColour = preview_.strokeColour;
+
+    // What the window shows, derived from the session's state.
+    QString Label4() const;          // the status line
+    QString Button4Text() const;     // the mount toggle: "印材取り付け" or "刃UP"
+    QString soshin_gyobango() const; // lines answered in the running stream
 
     // Link state.
     std::optional<QList<PairedDevice>> APairedDevices;
@@ -102,20 +107,20 @@ public:
     // What the machine says when it is opened is read until its start-up
     // line or this long a silence.
     int drainSilenceMs = 2000;
-    // The wait for a line's reply: the machine's planned moves and the line's
-    // own, timed from "$$"'s rates, times this factor, never below the floor
-    // (also the bound of "$$"'s answer and of a reset's start-up line). A
-    // status line that says the machine works starts the wait again.
+    // The wait for a line's reply: the machine's planned moves, the line's
+    // own and its dwell, timed from "$$"'s rates, times this factor, never
+    // below the floor (also the bound of "$$"'s answer, of a reset's
+    // start-up line and of a hold's status lines). A status line that says
+    // the machine works starts the wait again.
     double replyFactor = 2.0;
     int replyFloorMs = 10000;
-    // A reply later than this (or than the moves' time) is asked after with "?".
-    int lateMs = 1000;
     // Homing a full travel at the search rate can take a minute.
     int homingLimitMs = 120000;
 
-    bool streaming() const { return job_.running; }
-    bool connecting() const { return connect_.running(); }
-    bool busy() const { return calibration_.running() || reset_.running() || job_.running || connect_.running(); }
+    Doing doing() const { return doing_; }
+    bool streaming() const { return jobRuns(doing_); }
+    bool connecting() const { return connectStep(doing_) || (jobRuns(doing_) && job_.kind == JobKind::ConnectHome); }
+    bool busy() const { return doing_ != Doing::Idle; }
     bool linkOpen() const { return channel_.isOpen(); }
     // A link object is held (open or not).
     bool hasLink() const { return channel_.hasLink(); }
@@ -126,9 +131,11 @@ public:
     bool homing() const { return machine_.homing; }
     const MachineState &machine() const { return machine_; }
     // The rates and accelerations "$$" reported.
-    const MachineRates &machineRates() const { return connect_.rates(); }
+    const MachineRates &machineRates() const { return rates_; }
     // The bound of the wait now running, in milliseconds.
     qint64 waitBoundMs() const { return channel_.boundMs(); }
+    // The status questions: their rate.
+    void setPollMs(int ms) { channel_.pollMs = ms; }
     // Takes an open link as the connect does, without the connect's
     // exchange (a link already in step with its machine).
     void useLink(std::unique_ptr<ByteLink> link);
@@ -158,7 +165,6 @@ public:
     void Button9Click();  // recall the origin
     // Logs the replies that arrived while nothing waited for them.
     void Button5Click();
-
     // The streamer: sends the job queue line by line.
     void Button1Click();
 
@@ -167,38 +173,77 @@ public:
     static QString waitPasses(long long n, const QString &waitText);
 
 private:
+    // Refusals.
     void refuse(const QString &text);
     bool refusedWhileBusy();
-    void refuseWhileLocked();
-    int jobPasses();
-    void startJob(JobKind kind, const LineText &lines);
-    void endJob(const QString &message, bool asNotice = false);
+    void requireLink() const;
+    void refuseWhileLocked() const;
+    int jobPasses() const;
 
-    void calibrated(long long passes, bool forConnect);
-    void connectOpen();
+    // The connect.
+    void calibrated(long long passes);
+    void openDevice();
+    void linkCarries();
+    void askSettings();
+    void settingsAnswered(const Reply &r);
+    void settled();
+    void finishConnect();
     void failConnect(const QString &message);
     void abortConnect();
-    void endConnect(const QString &message, bool asNotice);
-    void resetDone(AfterReset after, const QString &message);
 
-    void onReply(const Reply &r, bool answers);
-    void alarmed(const Reply &r);
-    void machineReset(const Reply &r);
-    void silent();
+    // Jobs.
+    void startJob(JobKind kind, const LineText &lines);
+    void sendNext();
+    void lineAnswered(const SentLine &line, const Reply &r);
+    void lineRefused(const SentLine &line, const Reply &r);
+    void homingOff();
+    void stopJob(const QString &message);
+    void finishJob();
+    // The line a message names: the one in flight, the last this job sent,
+    // or the next one when none went yet.
+    SentLine jobLine() const;
+    QString stoppedLine() const;
+
+    // Resets.
+    void beginReset(Doing resetting);
+    void resetDone();
+    void stopDone();
+
+    // What the machine says, and what the link does.
+    void onReply(const Reply &r, const SentLine *answered);
+    void onAlarm(const Reply &r);
+    void onStartUp(const Reply &r);
+    void onStatus();
+    void onSilent();
     void linkDropped(const LinkError &e);
+    QString droppedAt();
+
     void logLink(const QString &text);
     void logReply(const QString &text);
+    // Back to idle: every wait ends; nothing more is sent.
+    void toIdle();
+    // Ends what ran with the status line given and the message in a box.
+    void endWith(const QString &message, const QString &statusLine);
     void showState();
-    // Everything that runs stops; nothing more is sent.
-    void stopAll();
     void closeLink();
+
+    Doing doing_ = Doing::Idle;
+    // The mount toggle: "刃UP" is next while the origin of that mount holds.
+    bool bladeUpNext_ = false;
+    // WaitingOutHold: the job goes on at a status line that answers a
+    // question asked after this one.
+    qint64 holdMark_ = 0;
+    // ResettingToReport and ResettingToStop: the message the reset ends with.
+    QString resetMessage_;
+    MachineRates rates_;
+    PreviewScale scale_;
+    QTimer settleTimer_;
+    std::int64_t markMs_ = 0; // the link log's time mark
 
     MachineChannel channel_;
     MachineState machine_;
-    ConnectSequence connect_{channel_};
     MachineReset reset_{channel_, machine_};
-    JobStreamer streamer_{{job_, preview_, display_, Memo2, channel_, machine_, reset_, connect_}};
-    LoopPasses calibration_;
+    LoopPasses calibration_, pause_;
 };
 
 } // namespace velisto::link

@@ -159,11 +159,11 @@ void TFormTyokoku::FormActivate()
 
 void TFormTyokoku::syncStatus()
 {
-    ui->Label4->setText(core.Label4);
+    ui->Label4->setText(core.Label4());
     if (ui->Label5->text() != core.notice)
         ui->Label5->setText(core.notice);
-    setTextIfChanged(ui->soshin_gyobango, core.soshin_gyobango);
-    ui->Button4->setText(core.Button4Text);
+    setTextIfChanged(ui->soshin_gyobango, core.soshin_gyobango());
+    ui->Button4->setText(core.Button4Text());
     ui->Image1->update();
 }
 
