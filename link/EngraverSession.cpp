@@ -5,31 +5,12 @@
 #include "link/MachineProtocol.h"
 #include "platform/Platform.h"
 
-#include <QLocale>
 #include <cmath>
 
 namespace velisto::link {
 
-namespace {
-
-int integerField(const QString &text)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    if (!ok)
-        throw VelistoError(messages::notAnInteger(text));
-    return v;
-}
-
-QString line(const char *word) { return QString::fromLatin1(word); }
-
-} // namespace
-
 EngraverSession::EngraverSession()
 {
-    settleTimer_.setSingleShot(true);
-    settleTimer_.callOnTimeout([this] { settled(); });
-    reset_.boundMs = [this] { return replyFloorMs; };
     reset_.dropped = [this](const LinkError &e) { linkDropped(e); };
     channel_.onReply = [this](const Reply &r, const SentLine *answered) {
         // Nothing may cross the event loop: what runs ends, with the text.
@@ -54,117 +35,9 @@ EngraverSession::EngraverSession()
 
 EngraverSession::~EngraverSession() = default;
 
-// ---- What the window shows.
+// ---- Creation and activation.
 
-QString EngraverSession::Label4() const { return statusLine(doing_, machine_, linkOpen(), job_, display_); }
-
-QString EngraverSession::Button4Text() const
-{
-    // "刃UP" lifts the tool over the mount's origin: once that origin is
-    // lost (a reset, an alarm, "$X", a closed link) the next press mounts.
-    const bool mounting = jobRuns(doing_) && job_.kind == JobKind::Mount;
-    return bladeUpNext_ && (machine_.originSet || mounting) ? kBladeUpCaption : kMountCaption;
-}
-
-QString EngraverSession::soshin_gyobango() const
-{
-    return QString::number(jobRuns(doing_) ? job_.index : display_.previewRead);
-}
-
-void EngraverSession::useLink(std::unique_ptr<ByteLink> link)
-{
-    channel_.open(std::move(link));
-    machine_.opened();
-    channel_.startPolling();
-}
-
-void EngraverSession::closeLink()
-{
-    channel_.close();
-    machine_.closed();
-}
-
-void EngraverSession::toIdle()
-{
-    calibration_.stop();
-    pause_.stop();
-    settleTimer_.stop();
-    reset_.end();
-    channel_.forget();
-    job_.end();
-    doing_ = Doing::Idle;
-}
-
-void EngraverSession::showState()
-{
-    hooks.changed();
-    hooks.ended();
-}
-
-void EngraverSession::endWith(const QString &message, const QString &statusLine)
-{
-    toIdle();
-    display_.lastLine = statusLine;
-    showState();
-    if (!message.isEmpty())
-        platform().showMessage(message);
-}
-
-// ---- Refusals.
-
-void EngraverSession::refuse(const QString &text)
-{
-    if (busy()) {
-        notice = text;
-        hooks.changed();
-        return;
-    }
-    throw VelistoError(text);
-}
-
-bool EngraverSession::refusedWhileBusy()
-{
-    if (!busy())
-        return false;
-    refuse(connecting() ? messages::kConnecting : messages::kBusy);
-    return true;
-}
-
-// Every command that needs the machine says so first, and sends nothing.
-void EngraverSession::requireLink() const
-{
-    if (!linkOpen())
-        throw VelistoError(messages::kNoLink);
-}
-
-void EngraverSession::refuseWhileLocked() const
-{
-    if (machine_.locked)
-        throw VelistoError(messages::kLocked);
-}
-
-int EngraverSession::jobPasses() const { return integerField(soshin_wait0); }
-
-bool EngraverSession::FormCloseQuery() { return !refusedWhileBusy(); }
-
-// ---- Creation, activation, device search, the logs.
-
-void EngraverSession::FormCreate(int previewSide)
-{
-    FormResize(previewSide);
-    // Neither a bad origin file nor a missing adapter keeps the window from
-    // being created: the first is shown, the second only on "デバイス検出".
-    try {
-        Button9Click();
-    } catch (const VelistoError &e) {
-        platform().showMessage(e.text());
-    }
-    try {
-        Button3Click(false);
-    } catch (const VelistoError &e) {
-        platform().showMessage(e.text());
-    }
-}
+void EngraverSession::FormCreate(int previewSide) { create(previewSide); }
 
 void EngraverSession::FormActivate()
 {
@@ -176,186 +49,15 @@ void EngraverSession::FormActivate()
     soshin_naiyoIndex = -1;
 }
 
-void EngraverSession::FormResize(int previewSide) { preview_.resize(previewSide); }
+// ---- The connect's homing: a job, once "$$" is answered.
 
-void EngraverSession::Button3Click(bool reportMissingAdapter)
+void EngraverSession::connectHomes()
 {
-    ComboBox1.clear();
-    ComboBox1Index = -1;
-    const DeviceSearch found = hooks.searchDevices();
-    if (!found.adapterOn) {
-        if (reportMissingAdapter && !found.unavailable.isEmpty())
-            throw VelistoError(messages::noAdapter(found.unavailable));
-        return;
-    }
-    Memo1 << QStringLiteral("CurrentAdapterName : ") + found.adapterName;
-    APairedDevices = found.devices;
-    Memo1 << QStringLiteral("PairedDevicesCount : ") + QString::number(found.devices.size());
-    for (const PairedDevice &d : found.devices) {
-        ComboBox1 << d.name;
-        ComboBox1Index = int(ComboBox1.size()) - 1;
-    }
-}
-
-void EngraverSession::logLink(const QString &text)
-{
-    Memo1 << QStringLiteral("CR -> ") + text;
-    Memo1 << QStringLiteral("Command : ") + QString::number(platform().tickMs() - markMs_);
-}
-
-void EngraverSession::logReply(const QString &text)
-{
-    const qsizetype rx = text.indexOf(QLatin1String(machine::kReplyRxMarker));
-    if (rx < 0) {
-        Memo2 << QStringLiteral(">>") + text;
-        return;
-    }
-    const QString rest = text.mid(rx + qsizetype(qstrlen(machine::kReplyRxMarker)));
-    Memo2 << (rest.isEmpty() ? QStringLiteral("0") : rest);
-}
-
-// ---- The wait calibration.
-
-void EngraverSession::Button7Click()
-{
-    if (refusedWhileBusy())
-        return;
-    doing_ = Doing::Calibrating;
-    calibration_.count(calibrationMs, [this](long long passes) { calibrated(passes); });
-}
-
-QString EngraverSession::waitPasses(long long n, const QString &waitText)
-{
-    const std::int32_t product = std::int32_t(std::uint32_t(n) * std::uint32_t(integerField(waitText)));
-    return QString::number(std::llrint(double(product) / 2000.0));
-}
-
-void EngraverSession::calibrated(long long passes)
-{
-    const bool forConnect = doing_ == Doing::ConnectCalibrating;
-    try {
-        soshin_wait0 = waitPasses(passes, soshin_wait);
-    } catch (const VelistoError &e) {
-        if (forConnect)
-            failConnect(e.text());
-        else
-            endWith(e.text(), display_.lastLine);
-        return;
-    }
-    if (forConnect)
-        openDevice();
-    else
-        endWith(QString(), display_.lastLine);
-}
-
-// ---- Connect: calibration, link, what the machine says first, "$$", homing.
-
-void EngraverSession::Button12Click()
-{
-    if (refusedWhileBusy())
-        return;
-    notice.clear();
-    display_.lastLine.clear();
-    bladeUpNext_ = false;
-    doing_ = Doing::ConnectCalibrating;
-    hooks.changed();
-    calibration_.count(calibrationMs, [this](long long passes) { calibrated(passes); });
-}
-
-void EngraverSession::openDevice()
-{
-    markMs_ = platform().tickMs();
-    try {
-        ADevice = chooseDevice(APairedDevices, ComboBox1Index);
-        // A link opened before is closed, not left behind.
-        closeLink();
-        std::unique_ptr<ByteLink> opened = hooks.openLink(*ADevice);
-        if (!opened || !opened->isOpen())
-            throw LinkError(messages::cannotOpen(ADevice->name));
-        ByteLink &link = *opened;
-        channel_.open(std::move(opened));
-        machine_.opened();
-        doing_ = Doing::Opening;
-        // A serial device carries bytes at once; a Bluetooth socket once it
-        // has connected (a connect that fails drops the link instead).
-        whenConnected(link, [this] { linkCarries(); });
-    } catch (const std::exception &e) {
-        failConnect(errorText(e));
-    }
-}
-
-void EngraverSession::linkCarries()
-{
-    Memo1 << QStringLiteral("SocketConnect : ") + QString::number(platform().tickMs() - markMs_);
-    markMs_ = platform().tickMs();
-    // A machine that was just opened may be booting, or may report a fresh
-    // memory and its settings: all of it is read before "$$" goes out.
-    doing_ = Doing::ReadingStartUp;
-    channel_.startPolling();
-    hooks.changed();
-    channel_.listen(drainSilenceMs, replyFloorMs);
-}
-
-void EngraverSession::askSettings()
-{
-    const bool afterReset = doing_ == Doing::ResettingForSettings || doing_ == Doing::AskingSettingsAgain;
-    rates_ = MachineRates();
-    doing_ = afterReset ? Doing::AskingSettingsAgain : Doing::AskingSettings;
-    hooks.changed();
-    const QString settings = line(machine::kSettings);
-    channel_.sendLine(SentLine{settings, 0, lineEffect(settings), 0}, replyFloorMs);
-}
-
-void EngraverSession::settingsAnswered(const Reply &r)
-{
-    if (r.kind() == ReplyKind::Ok) {
-        doing_ = Doing::Settling;
-        settleTimer_.start(settleMs);
-        return;
-    }
-    if (r.text == QLatin1String("error:7")) {
-        // The machine has just put its settings back to their defaults
-        // (and says so in place of the answer): they are asked again.
-        askSettings();
-        return;
-    }
-    failConnect(messages::settingsRefused(r.text));
-}
-
-void EngraverSession::settled()
-{
-    if (doing_ != Doing::Settling)
-        return;
     try {
         startJob(JobKind::ConnectHome, homeCommand());
     } catch (const std::exception &e) {
         failConnect(errorText(e));
     }
-}
-
-void EngraverSession::finishConnect()
-{
-    if (machine_.settingsDefaulted)
-        display_.noteFirst(messages::kSettingsDefaulted);
-    endWith(QString(), kConnectedText);
-}
-
-// The connect ends without a link.
-void EngraverSession::failConnect(const QString &message)
-{
-    closeLink();
-    endWith(message, QString());
-}
-
-// "停止" during the connect: the connect ends; the machine is reset only
-// where the connect set it moving (its homing, a job of its own), and the
-// link open before the stop stays open.
-void EngraverSession::abortConnect()
-{
-    if (doing_ == Doing::Opening)
-        closeLink(); // carries nothing yet
-    notice = messages::kConnectAborted;
-    endWith(QString(), linkOpen() ? messages::kLinkStillOpen : messages::kNoLinkOpen);
 }
 
 // ---- Jobs: each line read, followed on the preview, sent with the wait
@@ -420,7 +122,7 @@ void EngraverSession::sendNext()
     job_.sent(l);
     const SentLine sent{l.text, l.number, l.step.effect,
                         l.step.effect.moves
-                            ? machineSeconds(l.step.reading.previous, l.step.reading.current, l.step.rapid, rates_)
+                            ? machineSeconds(l.step.reading.previous, l.step.reading.current, l.step.rapid, machineRates())
                             : 0};
     hooks.changed();
     if (doing_ != Doing::Streaming) // stopped meanwhile
@@ -538,20 +240,16 @@ QString EngraverSession::stoppedLine() const
 
 // ---- Machine commands.
 
-void EngraverSession::Button14Click()
-{
-    if (refusedWhileBusy())
-        return;
-    closeLink();
-    hooks.route(Switch::EngraverEnd);
-}
+void EngraverSession::Button14Click() { leave(Switch::EngraverEnd); }
 
-void EngraverSession::Button10Click()
+void EngraverSession::Button10Click() { leave(Switch::EngraverClose); }
+
+void EngraverSession::leave(Switch to)
 {
     if (refusedWhileBusy())
         return;
     closeLink();
-    hooks.route(Switch::EngraverClose);
+    hooks.route(to);
 }
 
 void EngraverSession::Button13Click()
@@ -683,17 +381,6 @@ void EngraverSession::Button8Click()
 
 // ---- Resets.
 
-void EngraverSession::beginReset(Doing resetting)
-{
-    calibration_.stop();
-    pause_.stop();
-    channel_.forget();
-    job_.end();
-    doing_ = resetting;
-    hooks.changed();
-    reset_.begin();
-}
-
 // A reset's start-up line has come.
 void EngraverSession::resetDone()
 {
@@ -739,7 +426,7 @@ void EngraverSession::onReply(const Reply &r, const SentLine *answered)
     if (answered)
         machine_.answered(answered->effect, r, answered->seconds);
     if (connectReads(doing_) && r.kind() != ReplyKind::Status)
-        logLink(r.text);
+        logLink(r.text, markMs_);
     else
         logReply(r.text);
     switch (r.kind()) {
@@ -764,9 +451,8 @@ void EngraverSession::onReply(const Reply &r, const SentLine *answered)
     }
     if (resetting(doing_) && r.text == QLatin1String(machine::kResetToContinue))
         reset_.mayGo();
-    else if ((doing_ == Doing::AskingSettings || doing_ == Doing::AskingSettingsAgain)
-             && rates_.read(r.text) == MachineRates::Read::KeptDefault)
-        Memo1 << messages::settingKeptDefault(r.text);
+    else if (doing_ == Doing::AskingSettings || doing_ == Doing::AskingSettingsAgain)
+        readSetting(r);
 }
 
 void EngraverSession::onAlarm(const Reply &r)
@@ -936,33 +622,7 @@ void EngraverSession::Button11Click()
         refuse(messages::kPreviewWhileSending);
         return;
     }
-    soshin_naiyo = hooks.program();
-    preview_.clear(0xFFFFFFFF);
-    display_.previewRead = 0;
-    const PreviewScale scale = readPreviewScale(inzai_size, kakudo);
-    int read = 0;
-    double total = 0;
-    try {
-        total = preview_.draw(soshin_naiyo, CheckBox1, scale, read);
-    } catch (...) {
-        soshin_naiyoIndex = read;
-        display_.previewRead = read;
-        hooks.changed();
-        throw;
-    }
-    soshin_naiyoIndex = int(soshin_naiyo.size()) - 1;
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    Edit41 = locale.toString(total, 'g', 15);
-    preview_.setEstimate(soshin_naiyo, total);
-    display_.lastLine = previewTimeText(total);
-    hooks.changed();
+    preview();
 }
-
-// ---- The engraving-origin file.
-
-void EngraverSession::Button2Click() { saveOrigin(Memo1, Edit1, Edit2, Edit3); }
-
-void EngraverSession::Button9Click() { recallOrigin(Memo1, Edit1, Edit2, Edit3); }
 
 } // namespace velisto::link

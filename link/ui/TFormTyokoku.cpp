@@ -40,7 +40,9 @@ void bind(TFormTyokoku *w, QAbstractButton *b, Handler h)
     });
 }
 
-void bind(TFormTyokoku *w, QAbstractButton *b, void (EngraverSession::*handler)())
+// A handler of the session (or of a part it builds on).
+template <typename Part>
+void bind(TFormTyokoku *w, QAbstractButton *b, void (Part::*handler)())
 {
     bind(w, b, [handler](EngraverSession &s) { (s.*handler)(); });
 }

@@ -533,9 +533,10 @@ TEST_F(Session, StopActivationAndRefusalsDuringAStream)
             return;
         clicked = true;
         s.FormActivate(); // another application and back: the queue stays
-        for (auto command : {&EngraverSession::Button11Click, &EngraverSession::Button13Click,
-                             &EngraverSession::Button14Click, &EngraverSession::Button10Click,
-                             &EngraverSession::Button12Click}) {
+        using Command = void (EngraverSession::*)();
+        for (Command command : {Command(&EngraverSession::Button11Click), Command(&EngraverSession::Button13Click),
+                                Command(&EngraverSession::Button14Click), Command(&EngraverSession::Button10Click),
+                                Command(&EngraverSession::Button12Click)}) {
             s.notice.clear();
             (s.*command)(); // refused beside the status line, no box
             notices << s.notice;
