@@ -20,7 +20,8 @@ std::optional<Line> LineReader::next()
             startLine();
             return done;
         }
-        line_.raw.push_back(c);
+        if (line_.raw.size() < kRawBytes)
+            line_.raw.push_back(c);
         if (paren_ || semicolon_ || line_.overflow) {
             if (c == ')')
                 paren_ = false;

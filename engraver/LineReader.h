@@ -2,7 +2,8 @@
 // The machine's serial input as GRBL reads it: a receive buffer of 127 bytes
 // that loses what does not fit, and the line being read out of it, with
 // blanks, control characters and comments left out, letters in upper case,
-// and a line past the 80-byte line buffer marked as too long.
+// and a line past the 80-byte line buffer marked as too long. What it keeps
+// of a line is bounded, however long the line runs.
 #include <cstddef>
 #include <deque>
 #include <optional>
@@ -11,7 +12,7 @@
 namespace engraver {
 
 struct Line {
-    std::string raw;     // as it came, without its line end
+    std::string raw;     // as it came, without its line end (its first kRawBytes)
     std::string text;    // what the parser reads
     bool overflow = false;
 };
@@ -20,6 +21,7 @@ class LineReader {
 public:
     static constexpr size_t kReceiveBytes = 127;
     static constexpr size_t kLineBytes = 80; // with its terminator: 79 characters
+    static constexpr size_t kRawBytes = 1024; // kept of a line as it came
 
     // One byte off the line; false when the receive buffer is full and the
     // byte is lost.

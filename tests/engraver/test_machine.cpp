@@ -3,7 +3,9 @@
 #include "tests/engraver/EngraverProcess.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using velisto::test::EngraverProcess;
@@ -110,6 +112,59 @@ TEST_F(Mounted, AResetClearsTheFeedAndTheWorkOffsetButKeepsHome)
     const Lines record = e.recordOf(11);
     EXPECT_EQ(Lines(record.begin() + 4, record.end()),
               (Lines{"G1 X-1 F100", "$#", "<0x18>", "G1 X6", "$#", "G0 X-5", "$G"}));
+}
+
+// A line past the 80-byte line buffer is refused whole, whatever it holds
+// past the 80th character, and the next line is read as usual.
+TEST_F(Mounted, ALineLongerThanTheLineBufferIsRefusedWholeUpToItsEnd)
+{
+    const std::string past(100, '0');
+    const LineCase refused[] = {
+        {"G1X-3F100." + past, "error:11"},
+        {"G1X-3F1" + past + "\x01G0X-9", "error:11"}, // the rest is dropped, a control byte too
+        {"G1X-3F1" + past + "(comment)X-9;more", "error:11"},
+    };
+    for (const LineCase &c : refused) {
+        EXPECT_EQ(e.exchange(c.line), Lines{c.answer}) << c.line;
+        EXPECT_EQ(e.exchange("G1 X-4"), Lines{"error:22"}); // no feed was set
+    }
+    e.send("?");
+    EXPECT_TRUE(startsWith(e.line().value_or(""), "<Idle|MPos:-129.000,-129.000,-2.000|")); // nothing moved
+    EXPECT_EQ(e.exchange("G0 X-5"), Lines{"ok"});
+}
+
+// GRBL keeps nothing of a line past its line buffer: a line that never
+// ends does not grow the machine, and when it ends it is refused.
+TEST_F(Mounted, AnEndlessLineLeavesTheMachinesMemoryAsItWas)
+{
+    const auto residentKb = [&] {
+        std::ifstream status("/proc/" + std::to_string(e.pid()) + "/status");
+        for (std::string l; std::getline(status, l);)
+            if (l.rfind("VmRSS:", 0) == 0)
+                return std::stol(l.substr(6));
+        return -1L;
+    };
+    e.send("?");
+    ASSERT_TRUE(startsWith(e.line().value_or(""), "<Idle|"));
+    const long before = residentKb();
+    ASSERT_GT(before, 0);
+    const std::string chunk(1 << 20, 'X');
+    for (int mb = 0; mb < 64; ++mb)
+        e.send(chunk);
+    // The report comes after every byte before it was read.
+    e.send("?");
+    const std::string report = e.line(60000).value_or("");
+    EXPECT_TRUE(startsWith(report, "<Idle|MPos:-129.000,-129.000,-2.000|Bf:15,127|")) << report;
+    const long after = residentKb();
+    EXPECT_LT(after - before, 4096) << before << " kB before, " << after << " kB after 64 MB";
+    EXPECT_EQ(e.exchange(""), Lines{"error:11"});
+    EXPECT_EQ(e.exchange("G0 X-5"), Lines{"ok"});
+    // The record holds the line by its first kilobyte.
+    const Lines record = e.recordOf(6);
+    ASSERT_EQ(record.size(), 6u);
+    EXPECT_EQ(record[4].size(), 1024u);
+    EXPECT_EQ(record[4].find_first_not_of('X'), std::string::npos);
+    EXPECT_EQ(record[5], "G0 X-5");
 }
 
 TEST(Engraver, SettingsHomingAndTheMountStayInsideTheSoftLimits)
