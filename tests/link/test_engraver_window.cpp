@@ -489,8 +489,9 @@ TEST_P(StopDuringAReconnect, EndsTheConnectAndKeepsTheLink)
     click(w->ui->Button12);
     ASSERT_TRUE(waitUntil([&] { return w->ui->Label4->text() == QString::fromUtf8(c.step); }))
         << w->ui->Label4->text().toStdString();
-    if (QString::fromUtf8(c.step) == "機械原点へ移動中です…")
+    if (QString::fromUtf8(c.step) == "機械原点へ移動中です…") {
         ASSERT_TRUE(engraver.waitForReceived(before + 2));
+    }
     clickAndSettle(w->ui->Button8, 20000);
     EXPECT_TRUE(platform.messages.isEmpty()) << messages();
     EXPECT_EQ(engraver.received().mid(before), c.sent);
