@@ -183,25 +183,32 @@ TEST(Engraver, SettingsHomingAndTheMountStayInsideTheSoftLimits)
 
 TEST(Engraver, AfterALimitNothingIsAnsweredUntilTheResetThenItIsLocked)
 {
-    EngraverProcess e{{"--time-scale", "0", "--homing-time", "0"}};
-    ASSERT_TRUE(e.open());
-    ASSERT_EQ(e.exchange("$H"), Lines{"ok"});
-    e.send("G0 X1\r"); // home is X -149: X1 is beyond 0
-    EXPECT_EQ(e.linesUntil([](const std::string &l) { return startsWith(l, "[MSG"); }),
-              (Lines{"ALARM:2", "[MSG:Reset to continue]"}));
-    // Lines get nothing, "$H" neither; a status report still comes.
-    e.send("G0 X-1\r$H\r?");
-    const std::string status = e.line().value_or("");
-    EXPECT_TRUE(startsWith(status, "<Alarm|MPos:-149.000,-149.000,-1.000|")) << status;
-    // The reset: an "ok" for the line that tripped the limit, the start-up
-    // line and the lock.
-    e.send("\x18");
-    EXPECT_EQ(e.linesUntil([](const std::string &l) { return l == kUnlock; }), (Lines{"ok", "", kStartUp, kUnlock}));
-    EXPECT_EQ(e.exchange("G0 X-1"), Lines{"error:9"});
-    EXPECT_EQ(e.exchange("$H"), Lines{"ok"});
-    EXPECT_EQ(e.exchange("G0 X-1"), Lines{"ok"});
-    // What came during the alarm was never taken in.
-    EXPECT_EQ(e.recordOf(6), (Lines{"$H", "G0 X1", "<0x18>", "G0 X-1", "$H", "G0 X-1"}));
+    const std::pair<std::string, Lines> unlocks[] = {
+        {"$H", {"ok"}},
+        {"$X", {"[MSG:Caution: Unlocked]", "ok"}},
+    };
+    for (const auto &[unlock, answer] : unlocks) {
+        EngraverProcess e{{"--time-scale", "0", "--homing-time", "0"}};
+        ASSERT_TRUE(e.open());
+        ASSERT_EQ(e.exchange("$H"), Lines{"ok"});
+        e.send("G0 X1\r"); // home is X -149: X1 is beyond 0
+        EXPECT_EQ(e.linesUntil([](const std::string &l) { return startsWith(l, "[MSG"); }),
+                  (Lines{"ALARM:2", "[MSG:Reset to continue]"}));
+        // Lines get nothing, "$H" and "$X" neither; a status report still comes.
+        e.send("G0 X-1\r$H\r$X\r?");
+        const std::string status = e.line().value_or("");
+        EXPECT_TRUE(startsWith(status, "<Alarm|MPos:-149.000,-149.000,-1.000|")) << status;
+        // The reset: an "ok" for the line that tripped the limit, the start-up
+        // line and the lock.
+        e.send("\x18");
+        EXPECT_EQ(e.linesUntil([](const std::string &l) { return l == kUnlock; }),
+                  (Lines{"ok", "", kStartUp, kUnlock}));
+        EXPECT_EQ(e.exchange("G0 X-1"), Lines{"error:9"});
+        EXPECT_EQ(e.exchange(unlock), answer);
+        EXPECT_EQ(e.exchange("G0 X-1"), Lines{"ok"});
+        // What came during the alarm was never taken in.
+        EXPECT_EQ(e.recordOf(6), (Lines{"$H", "G0 X1", "<0x18>", "G0 X-1", unlock, "G0 X-1"}));
+    }
 }
 
 TEST(Engraver, ThePlannerHoldsTheOkWhileItsFifteenBlocksAreFullAndAResetAnswersTheWaitingLine)
