@@ -31,6 +31,7 @@ void EngraverJob::start(JobKind k, int pauses, bool negateX, std::optional<doubl
     liftReason.clear();
     negateX_ = negateX;
     reader_ = ProgramReader(negateX);
+    unlockAt_ = -1;
     total_ = 0;
     estimate_ = estimate;
     heldMs_ = 0;
@@ -49,6 +50,7 @@ void EngraverJob::unlockNext()
     if (index >= queue.size())
         lines << QString::fromLatin1(machine::kUnlock);
     queue = lines;
+    unlockAt_ = index;
 }
 
 void EngraverJob::held(bool now)
@@ -76,7 +78,7 @@ EngraverJob::Line EngraverJob::next()
     Line l;
     l.text = queue.at(index);
     l.number = index + 1;
-    l.step = reader_.read(l.text);
+    l.step = index == unlockAt_ ? reader_.command(l.text) : reader_.read(l.text);
     return l;
 }
 
@@ -86,6 +88,7 @@ void EngraverJob::lift(const QString &reason)
     queue = liftCommands();
     kind = JobKind::Lift;
     index = 0;
+    unlockAt_ = -1;
     estimate_.reset();
 }
 

@@ -60,6 +60,7 @@ public:
 private:
     ProgramReader reader_;
     bool negateX_ = false;
+    int unlockAt_ = -1; // the "$X" put in, read as no program line
     double total_ = 0;
     QElapsedTimer clock_;
     qint64 heldMs_ = 0;    // the holds that ended

@@ -193,6 +193,16 @@ ProgramReader::Step ProgramReader::read(const QString &line)
     return s;
 }
 
+ProgramReader::Step ProgramReader::command(const QString &line) const
+{
+    Step s;
+    s.reading.previous = s.reading.current = position_;
+    s.reading.feed = position_.F;
+    s.effect = lineEffect(line);
+    s.rapid = rapid_;
+    return s;
+}
+
 std::optional<QRgb> colourMarker(const QString &line)
 {
     if (!line.startsWith(QLatin1Char('(')))

@@ -63,6 +63,9 @@ public:
     explicit ProgramReader(bool negateX = false) : negateX_(negateX) {}
     // Throws VelistoError for a word that is not a number.
     Step read(const QString &line);
+    // A command of the link's own, such as "$X": its words are not
+    // coordinates; the tool stays where it was.
+    Step command(const QString &line) const;
 
 private:
     MachinePosition position_;

@@ -4,95 +4,20 @@
 // engraver window against machines that take their time, alarm, refuse a
 // line, or misbehave (scripted machines of the test's own on a pty).
 // Every wait is on what the machine recorded or what the window shows.
-#include "app/Application.h"
 #include "app/Tform_assist.h"
-#include "editor/ui/TForm2.h"
 #include "engraving/ProgramDriver.h"
-#include "engraving/ui/NcSettingsPanel.h"
-#include "link/ui/TFormTyokoku.h"
-#include "platform/Forms.h"
-#include "tests/link/LinkFixtures.h"
-#include "tests/support/RecordingPlatform.h"
+#include "tests/link/EngraverWindowFixture.h"
 #include "tests/support/SealDesigns.h"
-#include "ui_Panel26.h"
-#include "ui_TForm2.h"
-#include "ui_Tform_assist.h"
 
 #include <QAccessible>
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QTest>
-#include <gtest/gtest.h>
 
 using namespace velisto;
+using test::EngraverWindow;
 using test::waitUntil;
 
 namespace {
-
-struct EngraverWindow : ::testing::Test {
-    test::RecordingPlatform platform;
-    test::LocalEngraver engraver;
-    std::unique_ptr<Application> app;
-    TFormTyokoku *w = nullptr;
-
-    void start(const QString &device)
-    {
-        qputenv(link::kEngraverDeviceVariable, device.toLocal8Bit());
-        app = std::make_unique<Application>();
-        app->createForms();
-        qunsetenv(link::kEngraverDeviceVariable);
-        app->showMainWindow();
-        w = FormTyokoku;
-        // Short waits where the machine is quick; the bounds stay the
-        // session's own rules.
-        w->core.calibrationMs = 100;
-        w->core.drainSilenceMs = 300;
-        w->core.settleMs = 0;
-    }
-    // velisto-engraver with the options, then the window on it.
-    void startEngraver(const QStringList &options = {})
-    {
-        ASSERT_TRUE(engraver.start(options));
-        start(engraver.device);
-        ASSERT_EQ(w->ui->ComboBox1->currentText(), engraver.device);
-    }
-    // "3." into the editor (unless it is shown), the drawer's "彫刻" twice,
-    // then "コード作成".
-    void makeCode(const QString &diameter)
-    {
-        if (!Form2->isVisible())
-            QTest::mouseClick(form_assist->ui->Button11, Qt::LeftButton);
-        QTest::mouseClick(Form2->ui->SpeedButton1, Qt::LeftButton);
-        QTest::mouseClick(Form2->drawerButton("Button24"), Qt::LeftButton);
-        QTest::mouseClick(Form2->drawerButton("Button54"), Qt::LeftButton);
-        Form2->Panel26->ui()->Edit3->setText(diameter);
-        QTest::mouseClick(Form2->Panel26->ui()->Button72, Qt::LeftButton);
-    }
-    void click(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
-    // Clicks and waits until the window's session is idle again.
-    void clickAndSettle(QAbstractButton *b, int ms = 120000)
-    {
-        click(b);
-        ASSERT_TRUE(test::settle(w->core, ms)) << b->text().toStdString();
-    }
-    void connect()
-    {
-        clickAndSettle(w->ui->Button12); // 通信開始
-        ASSERT_TRUE(w->core.linkOpen()) << platform.messages.join('\n').toStdString();
-        ASSERT_TRUE(platform.messages.isEmpty()) << platform.messages.join('\n').toStdString();
-    }
-    void useProgram(const QStringList &program)
-    {
-        w->setProgramSource([program] { return LineText(program); });
-    }
-    // The reply log's last n lines but the status lines (which answer no line).
-    QStringList replies(int n) const
-    {
-        const QStringList log = test::withoutStatus(w->core.Memo2);
-        return log.mid(log.size() - n);
-    }
-    std::string messages() const { return platform.messages.join('\n').toStdString(); }
-};
 
 // The accessible objects under an interface, itself included.
 int accessibleCount(QAccessibleInterface *a)
@@ -715,15 +640,19 @@ TEST_F(EngraverWindow, AVanishedDeviceIsReportedAsGone)
 
 // Machines that are slow but say they work: one held by its own button for
 // 30 s mid-job, one with a 35-block planner still running 20 s of moves
-// when the final "M5" comes after 15 comments (which take no block). The
-// link asks "?" when an answer is late; "Run" and "Hold" keep the wait
-// going: no reset, every line "ok", the job ends on its last reply.
+// when the final "M5" comes after 15 comments (which take no block), and one
+// dwelling 3 s ("G4 P3", after a move of half a second) past a reply floor
+// of a second, reporting "Idle" meanwhile: its wait counts the dwell. The link asks "?" all along; "Run"
+// and "Hold" keep the wait going: no reset, every line "ok", the job ends on
+// its last reply.
 struct Working {
     const char *name;
     const char *options;
-    int moves;     // 1 mm cuts at F60, about a second each
-    int comments;  // before the final "M5"
-    bool held;     // the status line says the machine is paused
+    int moves;        // 1 mm cuts at F60, about a second each
+    int comments;     // before the final "M5"
+    bool held;        // the status line says the machine is paused
+    int dwellSeconds; // a "G4 P…" before the final lift, 0 for none
+    int floorMs;      // the least wait for a reply
 };
 
 struct WorkingMachine : EngraverWindow, ::testing::WithParamInterface<Working> {};
@@ -735,11 +664,14 @@ TEST_P(WorkingMachine, IsWaitedForAndNeverReset)
     connect();
     clickAndSettle(w->ui->Button4);
     ASSERT_TRUE(platform.messages.isEmpty()) << messages();
+    w->core.replyFloorMs = c.floorMs;
     QStringList program{"S850", "M3", "G1 Z-0.5 F60"};
     for (int i = 1; i <= c.moves; ++i)
         program << QStringLiteral("G1 X%1").arg(i);
     for (int i = 0; i < c.comments; ++i)
         program << QStringLiteral("(%1)").arg(i);
+    if (c.dwellSeconds > 0)
+        program << QStringLiteral("G4 P%1").arg(c.dwellSeconds);
     program << "G0 Z1" << "M5";
     useProgram(program);
     bool pausedShown = false;
@@ -764,8 +696,10 @@ TEST_P(WorkingMachine, IsWaitedForAndNeverReset)
 
 INSTANTIATE_TEST_SUITE_P(
     EngraverWindow, WorkingMachine,
-    ::testing::Values(Working{"HeldFor30s", "--time-scale 1 --hold-at 12,30", 10, 0, true},
-                      Working{"CommentsBeforeM5On35Blocks", "--time-scale 1 --planner-blocks 35", 20, 15, false}),
+    ::testing::Values(Working{"HeldFor30s", "--time-scale 1 --hold-at 12,30", 10, 0, true, 0, 10000},
+                      Working{"CommentsBeforeM5On35Blocks", "--time-scale 1 --planner-blocks 35", 20, 15, false, 0,
+                              10000},
+                      Working{"DwellPastTheReplyFloor", "--time-scale 1", 0, 0, false, 3, 1000}),
     [](const auto &i) { return std::string(i.param.name); });
 
 // A scripted machine that answers one line "ok" and reports a hard limit in
