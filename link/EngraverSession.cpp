@@ -35,20 +35,6 @@ EngraverSession::EngraverSession()
 
 EngraverSession::~EngraverSession() = default;
 
-// ---- Creation and activation.
-
-void EngraverSession::FormCreate(int previewSide) { create(previewSide); }
-
-void EngraverSession::FormActivate()
-{
-    // A running stream keeps its queue: an activation must not cut a job
-    // short without the stop byte and the closing "M5".
-    if (jobRuns(doing_))
-        return;
-    soshin_naiyo.clear();
-    soshin_naiyoIndex = -1;
-}
-
 // ---- The connect's homing: a job, once "$$" is answered.
 
 void EngraverSession::connectHomes()
@@ -238,57 +224,7 @@ QString EngraverSession::stoppedLine() const
     return jobRuns(doing_) && job_.hasEstimate() ? messages::stoppedText(job_.elapsed()) : QString();
 }
 
-// ---- Machine commands.
-
-void EngraverSession::Button14Click() { leave(Switch::EngraverEnd); }
-
-void EngraverSession::Button10Click() { leave(Switch::EngraverClose); }
-
-void EngraverSession::leave(Switch to)
-{
-    if (refusedWhileBusy())
-        return;
-    closeLink();
-    hooks.route(to);
-}
-
-void EngraverSession::Button13Click()
-{
-    if (refusedWhileBusy())
-        return;
-    notice.clear();
-    requireLink();
-    jobPasses();
-    bladeUpNext_ = false;
-    if (!machine_.locked) {
-        startJob(JobKind::Home, homeCommand());
-        return;
-    }
-    // Locked after an alarm or a reset: the reset first, read to its
-    // start-up line, then homing.
-    preview_.clear(0xFFFFFFFF);
-    display_.lastLine.clear();
-    beginReset(Doing::ResettingToHome);
-}
-
-void EngraverSession::Button4Click()
-{
-    if (refusedWhileBusy())
-        return;
-    notice.clear();
-    requireLink();
-    refuseWhileLocked();
-    if (Button4Text() == kMountCaption) {
-        const LineText mount = mountCommands(Edit1, Edit2, Edit3);
-        jobPasses(); // refused before the toggle changes
-        bladeUpNext_ = true;
-        startJob(JobKind::Mount, mount);
-    } else {
-        jobPasses();
-        bladeUpNext_ = false;
-        startJob(JobKind::BladeUp, bladeUpCommand());
-    }
-}
+// ---- "彫刻" and "停止".
 
 void EngraverSession::Button6Click()
 {
@@ -318,14 +254,6 @@ void EngraverSession::Button6Click()
     bladeUpNext_ = false;
     preview_.resize(450);
     startJob(JobKind::Engrave, program);
-}
-
-void EngraverSession::Button1Click()
-{
-    if (refusedWhileBusy())
-        return;
-    requireLink();
-    startJob(JobKind::Plain, LineText(soshin_naiyo));
 }
 
 void EngraverSession::Button8Click()
@@ -605,24 +533,6 @@ QString EngraverSession::droppedAt()
     if (job_.index < job_.queue.size())
         return messages::droppedBefore(job_.index + 1, job_.queue.at(job_.index));
     return QString();
-}
-
-void EngraverSession::Button5Click()
-{
-    if (refusedWhileBusy())
-        return;
-    channel_.readArrived();
-}
-
-// ---- Preview.
-
-void EngraverSession::Button11Click()
-{
-    if (jobRuns(doing_)) {
-        refuse(messages::kPreviewWhileSending);
-        return;
-    }
-    preview();
 }
 
 } // namespace velisto::link

@@ -1,54 +1,39 @@
 #pragma once
 // The engraver window's logic without widgets, as the window's handlers
 // name it. What the session is doing is one value (Doing, in
-// link/SessionState.h, held by EngraverConnection); each button and each
-// thing the machine says is handled here by that value, and "彫刻" can be
+// link/SessionState.h, held by EngraverConnection); "彫刻", "停止" and each
+// thing the machine says are handled here by that value, and "彫刻" can be
 // followed here to its last "ok". Its parts: the channel to the machine,
 // which holds the line in flight (MachineChannel), the machine as the link
 // knows it (MachineState), the job (EngraverJob), the reset
 // (MachineReset), the event-loop passes (LoopPasses), the preview with its
 // estimate (EngravingPreview), the origin file (OriginFile) and the texts
-// (EngraverMessages, EngraverDisplay); the connect's steps and the window's
-// fields lie below (EngraverConnection, EngraverPanel).
+// (EngraverMessages, EngraverDisplay); the window's other commands, the
+// connect's steps and the window's fields lie below (EngraverCommands,
+// EngraverConnection, EngraverPanel).
 //
 // Everything runs on the thread's event loop, driven by the link's own
 // events and timers. One line is in flight at a time; the next goes out only
 // after the machine has answered the last one, and none while the machine
 // says it is held. No call here runs a loop of its own, so nothing the user
 // opens meanwhile (a message box, a file dialog) holds a job.
-#include "link/EngraverConnection.h"
+#include "link/EngraverCommands.h"
 
 namespace velisto::link {
 
-class EngraverSession : public EngraverConnection {
+class EngraverSession : public EngraverCommands {
 public:
     EngraverSession();
     ~EngraverSession() override;
 
-    // Creation: the black preview bitmap of the side, the origin recalled,
-    // the device search (a missing adapter is not reported here).
-    void FormCreate(int previewSide);
-    // Activation: empties the job queue unless a stream is running.
-    void FormActivate();
-
-    void Button14Click(); // "通信終了"
-    void Button10Click(); // "閉じる"
-    void Button13Click(); // home
-    void Button4Click();  // mount / blade up
-    void Button6Click();  // engrave
-    void Button8Click();  // stop
-    void Button11Click(); // preview
-    // Logs the replies that arrived while nothing waited for them.
-    void Button5Click();
-    // The streamer: sends the job queue line by line.
-    void Button1Click();
+    void Button6Click(); // engrave
+    void Button8Click(); // stop
 
 private:
-    void leave(Switch to);
     void connectHomes() override;
 
     // Jobs.
-    void startJob(JobKind kind, const LineText &lines);
+    void startJob(JobKind kind, const LineText &lines) override;
     void sendNext();
     void lineAnswered(const SentLine &line, const Reply &r);
     void lineRefused(const SentLine &line, const Reply &r);

@@ -464,7 +464,8 @@ TEST_F(Session, AfterAnAlarmHomingResetsFirstAndTheOtherCommandsWait)
     ASSERT_TRUE(s.needsHoming());
     platform.messages.clear();
     link->sent.clear();
-    for (auto command : {&EngraverSession::Button4Click, &EngraverSession::Button6Click}) {
+    using Command = void (EngraverSession::*)();
+    for (Command command : {Command(&EngraverSession::Button4Click), Command(&EngraverSession::Button6Click)}) {
         try {
             (s.*command)();
             ADD_FAILURE();
