@@ -1,11 +1,11 @@
 #pragma once
-// The machine's serial input as GRBL reads it: a receive buffer of 127 bytes
-// that loses what does not fit, and the line being read out of it, with
+// The machine's serial input as GRBL reads it: a ring of 127 bytes that
+// loses what does not fit, and the line being read out of it, with
 // blanks, control characters and comments left out, letters in upper case,
 // and a line past the 80-byte line buffer marked as too long. What it keeps
 // of a line is bounded, however long the line runs.
+#include <array>
 #include <cstddef>
-#include <deque>
 #include <optional>
 #include <string>
 
@@ -30,14 +30,15 @@ public:
     // that ended, or nothing when the buffer ran out first.
     std::optional<Line> next();
     // What the receive buffer still has room for.
-    size_t freeBytes() const { return kReceiveBytes - buffer_.size(); }
+    size_t freeBytes() const { return kReceiveBytes - count_; }
     // Everything received and the line being read are thrown away.
     void clear();
 
 private:
     void startLine();
 
-    std::deque<char> buffer_;
+    std::array<char, kReceiveBytes> ring_{};
+    size_t head_ = 0, count_ = 0;
     Line line_;
     bool paren_ = false, semicolon_ = false;
 };
