@@ -36,10 +36,8 @@ void EngraverCommands::leave(Switch to)
 
 void EngraverCommands::Button13Click()
 {
-    if (refusedWhileBusy())
+    if (!mayCommand())
         return;
-    notice.clear();
-    requireLink();
     jobPasses();
     bladeUpNext_ = false;
     if (!machine_.locked) {
@@ -55,10 +53,8 @@ void EngraverCommands::Button13Click()
 
 void EngraverCommands::Button4Click()
 {
-    if (refusedWhileBusy())
+    if (!mayCommand())
         return;
-    notice.clear();
-    requireLink();
     refuseWhileLocked();
     if (Button4Text() == kMountCaption) {
         const LineText mount = mountCommands(Edit1, Edit2, Edit3);

@@ -114,6 +114,15 @@ void EngraverConnection::requireLink() const
         throw VelistoError(messages::kNoLink);
 }
 
+bool EngraverConnection::mayCommand()
+{
+    if (refusedWhileBusy())
+        return false;
+    notice.clear();
+    requireLink();
+    return true;
+}
+
 void EngraverConnection::refuseWhileLocked() const
 {
     if (machine_.locked)

@@ -83,6 +83,9 @@ protected:
     void refuse(const QString &text);
     bool refusedWhileBusy();
     void requireLink() const;
+    // A command for the machine: false when refused while busy; throws
+    // VelistoError without a link. The last notice goes.
+    bool mayCommand();
     void refuseWhileLocked() const;
 
     // The connect's steps.

@@ -228,10 +228,8 @@ QString EngraverSession::stoppedLine() const
 
 void EngraverSession::Button6Click()
 {
-    if (refusedWhileBusy())
+    if (!mayCommand())
         return;
-    notice.clear();
-    requireLink();
     refuseWhileLocked();
     // The display size, the angle and every line of the program are read
     // before anything is sent: nothing may stop the job mid-cut.
