@@ -4,23 +4,25 @@ namespace engraver {
 
 bool LineReader::receive(char c)
 {
-    if (buffer_.size() >= kReceiveBytes)
+    if (count_ >= kReceiveBytes)
         return false;
-    buffer_.push_back(c);
+    ring_[(head_ + count_++) % kReceiveBytes] = c;
     return true;
 }
 
 std::optional<Line> LineReader::next()
 {
-    while (!buffer_.empty()) {
-        const char c = buffer_.front();
-        buffer_.pop_front();
+    while (count_ > 0) {
+        const char c = ring_[head_];
+        head_ = (head_ + 1) % kReceiveBytes;
+        --count_;
         if (c == '\n' || c == '\r') {
             Line done = std::move(line_);
             startLine();
             return done;
         }
-        line_.raw.push_back(c);
+        if (line_.raw.size() < kRawBytes)
+            line_.raw.push_back(c);
         if (paren_ || semicolon_ || line_.overflow) {
             if (c == ')')
                 paren_ = false;
@@ -42,7 +44,7 @@ std::optional<Line> LineReader::next()
 
 void LineReader::clear()
 {
-    buffer_.clear();
+    head_ = count_ = 0;
     startLine();
 }
 

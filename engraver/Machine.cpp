@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace engraver {
 
@@ -22,9 +23,9 @@ Machine::Machine(const MachineOptions &options)
       settings_(options.travel, options.homing, options.softLimits),
       planner_(settings_, options.plannerBlocks, options.timeScale),
       commands_(settings_, parser_, options.plannerBlocks),
+      inputs_(options.presses),
       stateUntil_(kNever),
-      dwellUntil_(kNever),
-      holdLetGoAt_(kNever)
+      dwellUntil_(kNever)
 {
     powerUp();
 }
@@ -59,7 +60,7 @@ double Machine::nextEvent() const
 {
     if (off_)
         return kNever;
-    return std::min({stateUntil_, dwellUntil_, holdLetGoAt_, planner_.nextEvent()});
+    return std::min({stateUntil_, dwellUntil_, inputs_.nextEvent(), planner_.nextEvent()});
 }
 
 void Machine::advance(double now)
@@ -71,16 +72,16 @@ void Machine::advance(double now)
         if (t == planner_.nextEvent())
             planner_.advance(t);
         else if (t == stateUntil_)
-            endOfState();
+            endOfState(t);
         else if (t == dwellUntil_)
             dwellUntil_ = kNever; // the dwelling line goes on below
         else
-            letGoOfHold(t);
+            input(t);
         run(t);
     }
 }
 
-void Machine::endOfState()
+void Machine::endOfState(double t)
 {
     stateUntil_ = kNever;
     switch (state_) {
@@ -101,11 +102,18 @@ void Machine::endOfState()
             home[a] = (settings_.homingDirections() & (1 << a)) ? -settings_.travel(a) + settings_.pullOff()
                                                                  : -settings_.pullOff();
         planner_.place(home);
+        // No report runs during the cycle: one asked for meanwhile comes
+        // now, still homing, before the answer.
+        if (std::exchange(deferred_.status, false))
+            status(t);
         state_ = State::Ready;
         pending_.reset();
         answer("ok");
         break;
     }
+    case State::Restarting:
+        restarted(t);
+        break;
     case State::LimitAlarm:
         write(kResetToContinue);
         state_ = State::ResetToContinue;
@@ -123,26 +131,38 @@ void Machine::receive(unsigned char byte, double now)
     advance(now);
     if (off_ || state_ == State::Booting)
         return; // switched off, or in the boot loader: the byte is lost
-    switch (byte) {
-    case 0x18:
-        reset(now);
+    if (byte == 0x18 || byte == '?' || byte == '!' || byte == '~') {
+        realtime(byte, now);
         return;
-    case '?':
-        status(now);
-        return;
-    case '!':
-        hold(now);
-        return;
-    case '~':
-        cycleStart(now);
-        return;
-    default:
-        break;
     }
     if (byte > 0x7F)
         return; // GRBL takes only realtime commands from above 0x7F
     if (reader_.receive(char(byte)))
         run(now);
+}
+
+// The realtime bytes are taken at once, but a controller that restarts
+// takes them only once it has started, and a homing cycle runs no report.
+void Machine::realtime(unsigned char byte, double t)
+{
+    if (byte == 0x18) {
+        reset(t, "<0x18>");
+        return;
+    }
+    if (state_ == State::Restarting) {
+        // Taken once it has started; a cycle start then finds nothing to start.
+        deferred_.status = deferred_.status || byte == '?';
+        deferred_.hold = deferred_.hold || byte == '!';
+        return;
+    }
+    if (byte == '?' && state_ == State::Homing)
+        deferred_.status = true;
+    else if (byte == '?')
+        status(t);
+    else if (byte == '!')
+        hold(t);
+    else
+        cycleStart(t);
 }
 
 void Machine::opened(double now, double bootSeconds, bool freshEeprom)
@@ -158,7 +178,10 @@ void Machine::opened(double now, double bootSeconds, bool freshEeprom)
         pending_.reset();
         reader_.clear();
         parser_.reset();
-        dwellUntil_ = holdLetGoAt_ = kNever;
+        report_.controllerReset();
+        inputs_.controllerReset();
+        deferred_ = {};
+        dwellUntil_ = kNever;
         bootFresh_ = fresh;
         state_ = State::Booting;
         stateUntil_ = now + bootSeconds;
@@ -180,15 +203,17 @@ void Machine::run(double t)
                 return;
             continue;
         }
+        // An input due now (the reset input right as a line was taken) comes
+        // before the next line, after what else is due (advance()).
+        if (inputs_.nextEvent() <= t)
+            return;
         const std::optional<Line> line = reader_.next();
         if (!line)
             return;
         if (onRecord)
             onRecord(line->raw);
-        if (++linesTaken_ == options_.holdAtLine) {
+        if (inputs_.lineTaken(++linesTaken_, t))
             hold(t);
-            holdLetGoAt_ = t + options_.holdSeconds;
-        }
         execute(*line, t);
     }
 }
@@ -320,17 +345,23 @@ void Machine::startUp()
         write(kUnlockMessage);
 }
 
-// The stop byte: everything stops at once, the waiting line is answered,
+// A soft reset (the stop byte or the machine's reset input): everything
+// stops at once; if it was moving (or homing, or still slowing down in a
+// hold) the position is lost and it locks. The waiting line is answered,
 // what waited in the receive buffer is thrown away, the parser starts again
-// (no G92 offset) and so does the controller; if it was moving (or homing)
-// the position is lost and it locks. Right after a limit's alarm the byte
+// (no G92 offset) and so does the controller, which says so with its
+// start-up line once it has started. Right after a limit's alarm the reset
 // is dropped.
-void Machine::reset(double t)
+void Machine::reset(double t, const char *record)
 {
-    if (state_ == State::LimitAlarm)
+    if (state_ == State::LimitAlarm || state_ == State::Booting)
         return;
-    if (onRecord)
-        onRecord("<0x18>");
+    if (onRecord && record)
+        onRecord(record);
+    if (state_ == State::Restarting) {
+        deferred_.reset = true; // again once it has started
+        return;
+    }
     bool lock = state_ == State::Alarm || state_ == State::ResetToContinue;
     const Planner::Motion m = planner_.motion();
     if (state_ == State::Homing) {
@@ -341,15 +372,36 @@ void Machine::reset(double t)
         lock = true;
     }
     planner_.stop(t);
-    stateUntil_ = dwellUntil_ = holdLetGoAt_ = kNever;
+    dwellUntil_ = kNever;
+    inputs_.controllerReset();
+    deferred_ = {}; // a report asked for during homing is not made
     if (pending_) {
         pending_.reset();
         answer("ok");
     }
     reader_.clear();
     parser_.reset();
-    state_ = lock ? State::Alarm : State::Ready;
+    report_.controllerReset();
+    restartLocked_ = lock;
+    state_ = State::Restarting;
+    stateUntil_ = t + options_.restartSeconds;
+}
+
+// The controller has started again: its start-up line, then what came for
+// it meanwhile (lines wait in the receive buffer and are read now).
+void Machine::restarted(double t)
+{
+    state_ = restartLocked_ ? State::Alarm : State::Ready;
     startUp();
+    const Deferred d = std::exchange(deferred_, {});
+    if (d.reset) {
+        reset(t, nullptr);
+        return;
+    }
+    if (d.status)
+        status(t);
+    if (d.hold)
+        hold(t);
 }
 
 void Machine::status(double t)
@@ -373,25 +425,15 @@ void Machine::status(double t)
             state = "Run";
             break;
         case Planner::Motion::Stopping:
-            state = "Hold:0";
+            state = "Hold:1"; // still slowing down
             break;
         case Planner::Motion::Held:
-            state = "Hold:1";
+            state = "Hold:0"; // the hold is complete: ready to resume
             break;
         }
     }
-    const std::array<double, 3> p = planner_.position(t);
-    std::string text = "<" + state + "|MPos:" + formatPoint(p.data()) + "|Bf:"
-                       + std::to_string(planner_.freeBlocks()) + "," + std::to_string(reader_.freeBytes())
-                       + "|FS:" + formatNumber(planner_.speed(t) * 60, 0) + "," + formatNumber(parser_.spindleSpeed(), 0);
-    // The work offset when it is new to the reader.
-    const double *offset = parser_.offset();
-    if (!wcoShown_ || !std::equal(offset, offset + 3, wcoShownOffset_)) {
-        text += "|WCO:" + formatPoint(offset);
-        std::copy(offset, offset + 3, wcoShownOffset_);
-        wcoShown_ = true;
-    }
-    write(text + ">");
+    write(report_.text({state, planner_.position(t), planner_.freeBlocks(), reader_.freeBytes(),
+                        planner_.speed(t) * 60, parser_.spindleSpeed(), parser_.offset()}));
 }
 
 void Machine::hold(double t)
@@ -408,15 +450,23 @@ void Machine::cycleStart(double t)
     run(t);
 }
 
-// The hold button let go: a cycle start, taken as soon as the hold stands.
-void Machine::letGoOfHold(double t)
+// The machine's own inputs: the hold button let go is a cycle start, taken
+// as soon as the hold stands; the reset input is a soft reset.
+void Machine::input(double t)
 {
-    if (planner_.motion() == Planner::Motion::Stopping) {
-        holdLetGoAt_ = planner_.nextEvent();
-        return;
+    switch (inputs_.take(t)) {
+    case MachineInputs::Event::LetGoOfHold:
+        if (planner_.motion() == Planner::Motion::Stopping)
+            inputs_.letGoAgainAt(planner_.nextEvent());
+        else
+            cycleStart(t);
+        break;
+    case MachineInputs::Event::Reset:
+        reset(t, "<reset>");
+        break;
+    case MachineInputs::Event::None:
+        break;
     }
-    holdLetGoAt_ = kNever;
-    cycleStart(t);
 }
 
 } // namespace engraver

@@ -3,16 +3,19 @@
 // the bytes that arrive on its serial line one at a time, answers in GRBL's
 // reply forms and moves its tool in time. Its parts: the line reader (the
 // receive and line buffers), the G-code parser, the planner (motion, feed
-// hold), the settings and the "$" commands; this class is the controller
-// around them: its state, the realtime bytes (status report, feed hold,
-// cycle start, reset) and the line waiting for its answer.
+// hold), the settings, the "$" commands, the status report and the
+// machine's own inputs; this class is the controller around them: its
+// state, the realtime bytes (status report, feed hold, cycle start, reset)
+// and the line waiting for its answer.
 //
 // Times are seconds on the caller's clock; the caller lets the machine run
 // with advance() and asks nextEvent() when it next has something to do.
 #include "engraver/GcodeParser.h"
 #include "engraver/LineReader.h"
+#include "engraver/MachineInputs.h"
 #include "engraver/Planner.h"
 #include "engraver/Settings.h"
+#include "engraver/StatusReport.h"
 #include "engraver/SystemCommands.h"
 
 #include <array>
@@ -29,16 +32,20 @@ struct MachineOptions {
     bool softLimits = true;   // $20
     double travel[3] = {150, 150, 40};
     int plannerBlocks = 15;
-    // The machine's own hold button: pressed when this line (1-based, of
-    // the lines taken in) has come (0: never), let go holdSeconds later.
-    long holdAtLine = 0;
-    double holdSeconds = 0;
+    // The machine's own hold button and reset input.
+    InputPresses presses;
+    // How long the controller takes to start again after a soft reset: what
+    // the reset answers at once ("ALARM:3", the waiting line's "ok") is
+    // written then, the start-up line this much later, not scaled.
+    double restartSeconds = 0.005;
 };
 
 class Machine {
 public:
     enum class State {
         Booting,         // in the boot loader: what arrives is lost
+        Restarting,      // after a soft reset, up to the start-up line: no line
+                         // is read and the realtime bytes wait for its end
         Ready,           // reads lines; moves as the planner says
         Alarm,           // locked: G-code answers "error:9" until "$H" or "$X"
         Homing,          // the "$H" cycle runs
@@ -83,19 +90,29 @@ private:
         Command command;
     };
 
+    // Realtime requests that came while the controller could not take
+    // them: "?" during homing, and what came while it restarted.
+    struct Deferred {
+        bool status = false;
+        bool hold = false;
+        bool reset = false;
+    };
+
     void run(double t);
     void execute(const Line &line, double t);
     bool proceed(double t);
     int system(const std::string &line, double t);
-    void endOfState();
+    void endOfState(double t);
     void powerUp();
     void startUp();
     void softLimit(double t);
-    void reset(double t);
+    void reset(double t, const char *record);
+    void restarted(double t);
+    void realtime(unsigned char byte, double t);
     void status(double t);
     void hold(double t);
     void cycleStart(double t);
-    void letGoOfHold(double t);
+    void input(double t);
     void answer(const std::string &text);
     void write(const std::string &text);
 
@@ -105,11 +122,14 @@ private:
     GcodeParser parser_;
     Planner planner_;
     SystemCommands commands_;
+    StatusReport report_;
+    MachineInputs inputs_;
 
     State state_ = State::Ready;
-    double stateUntil_;    // when Booting, Homing or LimitAlarm ends by itself
+    double stateUntil_;    // when Booting, Restarting, Homing or LimitAlarm ends by itself
     double dwellUntil_;
-    double holdLetGoAt_;   // the machine's hold button
+    bool restartLocked_ = false; // Restarting: it starts again locked
+    Deferred deferred_;
     std::optional<Pending> pending_;
     long linesTaken_ = 0;
     std::string out_;
@@ -117,8 +137,6 @@ private:
     bool off_ = false;
     bool bootFresh_ = false;
     bool eepromWritten_ = false;
-    bool wcoShown_ = false;
-    double wcoShownOffset_[3] = {0, 0, 0};
 };
 
 } // namespace engraver

@@ -5,6 +5,7 @@
 //   velisto-engraver [--time-scale F] [--motion-time [F]] [--homing-time S]
 //                    [--homing-off] [--soft-limits-off] [--fresh-eeprom]
 //                    [--boot-time S] [--planner-blocks N] [--hold-at N,S]
+//                    [--reset-at N,S] [--reset-delay MS]
 //                    [--record FILE] [--path FILE] [--drop-after N]
 //                    [--travel X,Y,Z]
 //
@@ -27,12 +28,27 @@
 //                    boards): "ok" waits while they are all taken
 //   --hold-at N,S    the machine's own hold button, pressed when the N-th
 //                    line taken in has come (a feed hold as on "!"; lines
-//                    counted as --record writes them, the stop byte not, over
-//                    every open and reset; once) and let go S seconds later
-//                    (as on "~"; real seconds, not scaled; taken once the
-//                    tool stands)
+//                    counted as --record writes them, the stop byte and the
+//                    reset input not, over every open and reset; once) and
+//                    let go S seconds later (as on "~"; real seconds, not
+//                    scaled; taken once the tool stands; a reset meanwhile
+//                    leaves nothing to resume)
+//   --reset-at N,S   the machine's own reset input, pressed S seconds after
+//                    the N-th line taken in has come (counted as for
+//                    --hold-at; real seconds; once): a soft reset as on 0x18.
+//                    S 0: as soon as that line is taken (answered, or
+//                    waiting). With --hold-at N,... and the same N it is
+//                    pressed S seconds into that hold
+//   --reset-delay MS milliseconds from a soft reset to its start-up line
+//                    (default 5): "ALARM:3" and the "ok" of a waiting line
+//                    are written at once, the start-up line later in a write
+//                    of its own; lines that come meanwhile wait and are run
+//                    by the machine that has reset, realtime bytes are taken
+//                    after the start-up line; 0: all in one write
 //   --record FILE    every line the machine took in, in order ("<0x18>" for
-//                    a stop byte taken; one dropped after a limit is not)
+//                    a stop byte taken, "<reset>" for the reset input; one
+//                    dropped after a limit is not); a line is written by its
+//                    first 1024 bytes
 //   --path FILE      every move the tool made: "G0|G1 X Y Z" in work millimetres
 //   --drop-after N   the link drops after answering N lines (the machine
 //                    switched off)
@@ -44,10 +60,15 @@
 //                    realtime bytes are taken until a 0x18 sent after it
 //
 // Realtime bytes, taken at once even inside a line: "?" a status report
-// (<Idle|MPos:x,y,z|Bf:blocks,bytes|FS:feed,speed>, also Run, Hold:0,
-// Hold:1, Home, Alarm), "!" a feed hold, "~" the cycle start, 0x18 a reset
-// (it clears the G92 offset; during motion "ALARM:3", during homing
-// "ALARM:6", and locked; in a hold that stands the position is kept).
+// (<Idle|MPos:x,y,z|Bf:blocks,bytes|FS:feed,speed>, also Run, Hold:0 a hold
+// complete, Hold:1 a hold still slowing down, Alarm; none during homing: one
+// asked for then comes after the cycle, as Home, before its "ok"), "!" a
+// feed hold, "~" the cycle start, 0x18 a reset (it clears the G92 offset;
+// during motion or in Hold:1 "ALARM:3", during homing "ALARM:6", and locked;
+// idle or in Hold:0 no alarm, the position kept, unlocked unless it was
+// locked before). "$X" unlocks a
+// locked machine ("[MSG:Caution: Unlocked]", "ok"; elsewhere just "ok"); with
+// homing off it is the only way out of an alarm.
 #include "engraver/Machine.h"
 
 #include <cerrno>
@@ -66,6 +87,14 @@
 #include <unistd.h>
 
 namespace {
+
+// "N,S": a line from 1 on and seconds of 0 or more.
+bool linePress(const char *text, long &line, double &seconds)
+{
+    char tail = 0;
+    return std::sscanf(text, "%ld,%lf%c", &line, &seconds, &tail) == 2 && line >= 1 && seconds >= 0
+           && std::isfinite(seconds);
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -152,14 +181,15 @@ int main(int argc, char **argv)
                 return usage(a + " needs a whole number from 1 to 1000");
             options.plannerBlocks = int(v);
         } else if (a == "--hold-at" && hasValue) {
-            char tail = 0;
-            long line = 0;
-            double seconds = 0;
-            if (std::sscanf(argv[++i], "%ld,%lf%c", &line, &seconds, &tail) != 2 || line < 1 || !(seconds >= 0)
-                || !std::isfinite(seconds))
+            if (!linePress(argv[++i], options.presses.holdAtLine, options.presses.holdSeconds))
                 return usage(a + " needs N,S: a line from 1 on and seconds");
-            options.holdAtLine = line;
-            options.holdSeconds = seconds;
+        } else if (a == "--reset-at" && hasValue) {
+            if (!linePress(argv[++i], options.presses.resetAtLine, options.presses.resetSeconds))
+                return usage(a + " needs N,S: a line from 1 on and seconds");
+        } else if (a == "--reset-delay" && hasValue) {
+            if (!number(argv[++i], v) || v < 0 || v > 60000)
+                return usage(a + " needs milliseconds from 0 to 60000");
+            options.restartSeconds = v / 1000;
         } else if (a == "--record" && hasValue) {
             record = std::fopen(argv[++i], "w");
         } else if (a == "--path" && hasValue) {

@@ -100,6 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::check(ok || !bounded, "the estimate reads back as a number");
     if (bounded)
         fuzz::check(std::isfinite(total) && total >= 0, "a finite, non-negative estimate");
-    fuzz::check(s.Label4.startsWith(QStringLiteral("彫刻時間：")), "the status line shows the time");
+    fuzz::check(s.Label4().startsWith(QStringLiteral("彫刻時間：")), "the status line shows the time");
     return 0;
 }

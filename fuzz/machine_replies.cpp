@@ -10,7 +10,10 @@
 // Invariant: no crash and no sanitizer report; every wait the session sets
 // is finite and within a timer's range; the rates it keeps are finite and
 // positive; a machine that said "ALARM" gets no program line until a reset
-// byte has gone out; and the session always comes back to rest.
+// byte, "$H" or "$X" has gone out; a machine whose last status said it is
+// held ("Hold", "Door") gets no line but "$$" until a status says it is no
+// longer held or a reset byte has gone out; and the session always comes
+// back to rest.
 #include "fuzz/FuzzSupport.h"
 
 #include "link/EngraverSession.h"
@@ -35,14 +38,17 @@ public:
     {
         for (const char c : bytes) {
             if (c == 0x18)
-                alarmed_ = false; // a reset: the machine may be given lines again
+                alarmed_ = held_ = false; // a reset: the machine may be given lines again
             if (c == '\r') {
                 const QByteArray l = line_.trimmed();
                 line_.clear();
                 const bool program = !l.startsWith('$') && !l.isEmpty();
                 fuzz::check(!(alarmed_ && program), "no program line after an alarm until a reset");
-                if (l == "$H")
-                    alarmed_ = false; // homing unlocks a machine that answers it
+                fuzz::check(!(held_ && !l.isEmpty() && l != "$$"), "no line to a held machine");
+                if (l == "$H" || l == "$X")
+                    alarmed_ = false; // homing or the unlock takes a machine out of its alarm
+                if (!l.isEmpty())
+                    lastLine_ = l;
             } else if (c != 0x18 && c != '?') {
                 line_ += c;
             }
@@ -75,7 +81,9 @@ private:
             arrived_();
     }
     // The machine's lines as the link frames them (up to a line feed, at
-    // most 1024 bytes, trimmed): an "ALARM" line locks the machine.
+    // most 1024 bytes, trimmed): an "ALARM" line locks the machine; a
+    // status line ("<" to ">") says by its state word whether it is held;
+    // an alarm, a start-up line or homing's "ok" ends a hold.
     void heard(const QByteArray &bytes)
     {
         said_ += bytes;
@@ -91,15 +99,30 @@ private:
             qsizetype b = 0, e = l.size();
             while (b < e && uchar(l[b]) <= ' ')
                 ++b;
-            if (l.mid(b).startsWith("ALARM"))
+            while (e > b && uchar(l[e - 1]) <= ' ')
+                --e;
+            const QByteArray said = l.mid(b, e - b);
+            if (said.startsWith("ALARM")) {
                 alarmed_ = true;
+                held_ = false;
+            } else if (said.startsWith("Grbl") || (said == "ok" && lastLine_ == "$H")) {
+                held_ = false;
+            } else if (said.startsWith('<') && said.endsWith('>')) {
+                qsizetype stop = said.indexOf('|');
+                if (stop < 0)
+                    stop = said.size() - 1;
+                QByteArray state = said.mid(1, stop - 1);
+                if (const qsizetype colon = state.indexOf(':'); colon >= 0)
+                    state.truncate(colon);
+                held_ = state == "Hold" || state == "Door";
+            }
         }
     }
     std::deque<QByteArray> answers_;
-    QByteArray inbox_, line_, said_;
+    QByteArray inbox_, line_, said_, lastLine_;
     std::function<void()> arrived_;
     QObject context_;
-    bool open_ = true, opened_ = false, alarmed_ = false;
+    bool open_ = true, opened_ = false, alarmed_ = false, held_ = false;
 };
 
 void checkWaits(const link::EngraverSession &s)
@@ -168,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     s.drainSilenceMs = 1;
     s.replyFloorMs = 1;
     s.replyFactor = 0; // every wait at its floor, whatever the moves
-    s.lateMs = 0;
+    s.setPollMs(1); // status questions as often as the machine answers
     s.homingLimitMs = 1;
     s.FormCreate(50);
     s.Button12Click();

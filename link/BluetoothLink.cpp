@@ -54,14 +54,59 @@ QString connectFailedText(const QString &address, const QString &reason)
 void BluetoothLink::SocketDeleter::operator()(QBluetoothSocket *socket) const
 {
     // The link may be given up from within one of the socket's own signals
-    // (a drop read by the link's user): the socket goes when that is over.
+    // (a drop read by the link's user, a write that failed): the socket goes
+    // from the event loop, when that is over. Bytes it still holds go
+    // first, within the drain's bound; abort() would drop them, and it
+    // leaves the socket's queued write to run on a socket without its
+    // notifiers. Deleting the socket closes it.
     QObject::disconnect(socket, nullptr, nullptr, nullptr);
-    socket->abort();
-    socket->deleteLater();
+    if (socket->state() != QBluetoothSocket::SocketState::ConnectedState || socket->bytesToWrite() == 0) {
+        socket->deleteLater();
+        return;
+    }
+    auto *deadline = new QTimer(socket);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QIODevice::bytesWritten, socket, [socket] {
+        if (socket->bytesToWrite() == 0)
+            socket->deleteLater();
+    });
+    QObject::connect(socket, &QBluetoothSocket::disconnected, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QBluetoothSocket::errorOccurred, socket, &QObject::deleteLater);
+    deadline->start(kCloseDrainMs);
 }
 
 BluetoothLink::BluetoothLink(const QString &address, int connectTimeoutMs)
     : socket_(new QBluetoothSocket(QBluetoothServiceInfo::RfcommProtocol)), address_(address)
+{
+    watchSocket();
+    deadline_.setSingleShot(true);
+    QObject::connect(&deadline_, &QTimer::timeout, [this, connectTimeoutMs] {
+        connectFailed(QStringLiteral("彫刻機が %1 秒以内に応答しませんでした。電源と選んだ機器を確かめてください。")
+                          .arg(QString::number(connectTimeoutMs / 1000.0)));
+        if (socket_)
+            socket_->abort();
+    });
+    deadline_.start(connectTimeoutMs);
+    socket_->connectToService(QBluetoothAddress(address),
+                              QBluetoothUuid(QString::fromLatin1(machine::kSerialPortServiceUuid)));
+    // Refused before the call returned: this machine's Bluetooth service
+    // cannot take a connect at all.
+    if (!failure_.isEmpty()) {
+        closed_ = true;
+        throw LinkError(connectFailedText(
+            address_, QStringLiteral("このコンピュータの Bluetooth（BlueZ）を使えません。Bluetooth "
+                                     "アダプタと bluetoothd が動いているかを確かめてください。")));
+    }
+}
+
+BluetoothLink::BluetoothLink(QBluetoothSocket *connected, const QString &address)
+    : socket_(connected), address_(address)
+{
+    watchSocket();
+}
+
+void BluetoothLink::watchSocket()
 {
     QObject::connect(socket_.get(), &QBluetoothSocket::connected, [this] { onConnected(); });
     QObject::connect(socket_.get(), &QIODevice::readyRead, [this] { notify(); });
@@ -76,23 +121,6 @@ BluetoothLink::BluetoothLink(const QString &address, int connectTimeoutMs)
     QObject::connect(socket_.get(), &QBluetoothSocket::disconnected,
                      [ended] { ended(QBluetoothSocket::SocketError::RemoteHostClosedError); });
     QObject::connect(socket_.get(), &QBluetoothSocket::errorOccurred, ended);
-    deadline_.setSingleShot(true);
-    QObject::connect(&deadline_, &QTimer::timeout, [this, connectTimeoutMs] {
-        connectFailed(QStringLiteral("彫刻機が %1 秒以内に応答しませんでした。電源と選んだ機器を確かめてください。")
-                          .arg(QString::number(connectTimeoutMs / 1000.0)));
-        socket_->abort();
-    });
-    deadline_.start(connectTimeoutMs);
-    socket_->connectToService(QBluetoothAddress(address),
-                              QBluetoothUuid(QString::fromLatin1(machine::kSerialPortServiceUuid)));
-    // Refused before the call returned: this machine's Bluetooth service
-    // cannot take a connect at all.
-    if (!failure_.isEmpty()) {
-        closed_ = true;
-        throw LinkError(connectFailedText(
-            address_, QStringLiteral("このコンピュータの Bluetooth（BlueZ）を使えません。Bluetooth "
-                                     "アダプタと bluetoothd が動いているかを確かめてください。")));
-    }
 }
 
 BluetoothLink::~BluetoothLink()
@@ -166,6 +194,8 @@ QByteArray BluetoothLink::receive(int waitMs)
 {
     if (!failure_.isEmpty())
         throw LinkError(failure_);
+    if (closed_)
+        throw LinkError(QStringLiteral("彫刻機との接続が閉じています（%1）").arg(address_));
     if (connecting())
         return {};
     if (!isOpen() && socket_->bytesAvailable() == 0)
@@ -189,8 +219,8 @@ void BluetoothLink::close()
     closed_ = true;
     deadline_.stop();
     held_.clear();
-    if (socket_ && socket_->state() != QBluetoothSocket::SocketState::UnconnectedState)
-        socket_->abort();
+    // The socket goes once what was sent has left (see SocketDeleter).
+    socket_.reset();
 }
 
 bool BluetoothLink::isOpen() const

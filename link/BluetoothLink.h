@@ -22,6 +22,8 @@ public:
     // this machine); a failure that comes later calls the arrival, and
     // receive() then throws the LinkError that says why.
     explicit BluetoothLink(const QString &address, int connectTimeoutMs = kConnectTimeoutMs);
+    // Takes over a socket that is connected already.
+    BluetoothLink(QBluetoothSocket *connected, const QString &address);
     ~BluetoothLink() override;
 
     // Called once from the event loop when the socket has connected; not
@@ -33,12 +35,15 @@ public:
     void send(const QByteArray &bytes) override;
     QByteArray receive(int waitMs) override;
     void setArrival(std::function<void()> arrived) override;
+    // The socket goes once the bytes sent have left, at most kCloseDrainMs
+    // later, without holding the caller.
     void close() override;
     // True while the socket connects and once it is connected; false after a
     // failure, a drop or close().
     bool isOpen() const override;
 
 private:
+    void watchSocket();
     void onConnected();
     void connectFailed(const QString &reason);
     void notify();

@@ -38,8 +38,11 @@ inline bool telling(const QString &systemText)
 
 class ByteLink {
 public:
+    static constexpr int kCloseDrainMs = 1000;
+
     virtual ~ByteLink() = default;
-    // Sends all bytes or throws LinkError.
+    // Sends all bytes, or keeps what the device cannot take yet to send it
+    // from the event loop; throws LinkError when the link is closed.
     virtual void send(const QByteArray &bytes) = 0;
     // Every byte that arrived since the last call, waiting up to waitMs for
     // the first ones; empty when none came. Throws LinkError when the link
@@ -48,6 +51,8 @@ public:
     // Called from the thread's event loop whenever bytes have arrived or the
     // link has dropped; the callee takes them with receive(0).
     virtual void setArrival(std::function<void()> arrived) = 0;
+    // Closes the link; the bytes sent go first, within about a second
+    // (kCloseDrainMs), whatever the device takes meanwhile.
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
 };

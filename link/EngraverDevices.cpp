@@ -15,6 +15,16 @@ QString engraverDevicePath()
     return QSettings().value(QLatin1String(kEngraverDeviceSetting)).toString().trimmed();
 }
 
+PairedDevice chooseDevice(const std::optional<QList<PairedDevice>> &devices, int index)
+{
+    if (!devices || devices->isEmpty() || index < 0)
+        throw VelistoError(QStringLiteral(
+            "接続する彫刻機が選ばれていません。「デバイス検出」で彫刻機を探し、一覧から選んでください。"));
+    if (index >= devices->size())
+        throw VelistoError(QStringLiteral("一覧に %1 番の彫刻機はありません。").arg(index));
+    return devices->at(index);
+}
+
 DeviceSearch searchDevices()
 {
     const QString path = engraverDevicePath();

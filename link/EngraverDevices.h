@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace velisto::link {
 
@@ -32,6 +33,9 @@ struct DeviceSearch {
     QList<PairedDevice> devices; // in the platform's order
     QString unavailable;         // why there is no adapter (adapterOn false)
 };
+
+// The device the list's index names. Throws VelistoError naming what is wrong.
+PairedDevice chooseDevice(const std::optional<QList<PairedDevice>> &devices, int index);
 
 // The serial device when the setting names one, else BlueZ's adapter and
 // paired devices. Throws VelistoError for an error of the Bluetooth service.

@@ -1,17 +1,33 @@
 #include "link/EngraverDisplay.h"
 
-#include "link/EngraverMessages.h"
-
 namespace velisto::link {
 
-void EngraverDisplay::showEnded(double elapsedSeconds)
+QString statusLine(Doing doing, const MachineState &machine, bool linkOpen, const EngraverJob &job,
+                   const EngraverDisplay &display)
 {
-    const bool running = Label4 == kHomingText || Label4 == kConnectCalibrationText || Label4 == kConnectListenText
-                      || Label4 == kConnectSettingsText || Label4.startsWith(messages::kHeldPrefix);
-    if (Label4.contains(QStringLiteral("%完了")))
-        Label4 = messages::stoppedText(elapsedSeconds);
-    else if (running)
-        Label4.clear();
+    if (linkOpen && machine.held())
+        return machine.activity == MachineActivity::Door ? kDoorOpenText : kHeldText;
+    switch (doing) {
+    case Doing::ConnectCalibrating:
+    case Doing::Opening:
+        return kConnectCalibrationText;
+    case Doing::ReadingStartUp:
+        return kConnectListenText;
+    case Doing::AskingSettings:
+    case Doing::ResettingForSettings:
+    case Doing::AskingSettingsAgain:
+    case Doing::Settling:
+        return kConnectSettingsText;
+    case Doing::Streaming:
+    case Doing::WaitingOutHold: {
+        if (machine.homing)
+            return kHomingText;
+        const QString progress = job.progressText();
+        return progress.isEmpty() ? display.lastLine : progress;
+    }
+    default:
+        return display.lastLine;
+    }
 }
 
 } // namespace velisto::link

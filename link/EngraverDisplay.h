@@ -1,7 +1,11 @@
 #pragma once
 // What the engraver window shows of the session beside its controls: the
-// status line, the notice and the stream's counter and row. The session's
-// parts write here; the window only reads.
+// status line, derived from what the session is doing and the machine's
+// state, and the notice.
+#include "link/EngraverJob.h"
+#include "link/MachineState.h"
+#include "link/SessionState.h"
+
 #include <QString>
 
 namespace velisto::link {
@@ -13,21 +17,32 @@ inline const QString kConnectSettingsText = QStringLiteral("彫刻機の設定�
 inline const QString kConnectedText = QStringLiteral("彫刻機に接続しました。");
 // The status line while the machine homes.
 inline const QString kHomingText = QStringLiteral("機械原点へ移動中です…");
+// The status line while the machine is paused by a hold or its open door.
+inline const QString kHeldText = QStringLiteral("彫刻機が一時停止しています。彫刻機で再開すると続きます。");
+inline const QString kDoorOpenText =
+    QStringLiteral("彫刻機の扉が開いています。扉を閉じてから彫刻機で再開すると続きます。");
 
 struct EngraverDisplay {
-    QString Label4; // status line
     // A refusal or a note that needs no box (shown beside the status line);
     // emptied by the next command.
     QString notice;
-    QString soshin_gyobango = QStringLiteral("0"); // lines answered in the running stream
-    int soshin_naiyoIndex = -1;                    // the queue's row in flight
+    // What the status line shows once nothing runs: what ended last left it.
+    QString lastLine;
+    int soshin_naiyoIndex = -1; // the queue's row in flight
+    int previewRead = 0;        // lines a preview read before it stopped
 
-    void countAnswered() { soshin_gyobango = QString::number(soshin_gyobango.toInt() + 1); }
     // A note before the notice already shown.
     void noteFirst(const QString &note) { notice = note + (notice.isEmpty() ? QString() : QStringLiteral("\n") + notice); }
-    // Something has ended: the status line no longer shows a step of what
-    // ran; a stopped job's progress becomes its time.
-    void showEnded(double elapsedSeconds);
+    // A note after it.
+    void noteAfter(const QString &note)
+    {
+        if (!note.isEmpty())
+            notice = notice.isEmpty() ? note : notice + QStringLiteral("\n") + note;
+    }
 };
+
+// The status line: a held machine first, then the step the session is at.
+QString statusLine(Doing doing, const MachineState &machine, bool linkOpen, const EngraverJob &job,
+                   const EngraverDisplay &display);
 
 } // namespace velisto::link

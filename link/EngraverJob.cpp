@@ -1,6 +1,7 @@
 #include "link/EngraverJob.h"
 
 #include "link/MachineCommands.h"
+#include "link/MachineProtocol.h"
 #include "platform/Platform.h"
 
 namespace velisto::link {
@@ -30,9 +31,46 @@ void EngraverJob::start(JobKind k, int pauses, bool negateX, std::optional<doubl
     liftReason.clear();
     negateX_ = negateX;
     reader_ = ProgramReader(negateX);
+    unlockAt_ = -1;
     total_ = 0;
     estimate_ = estimate;
+    heldMs_ = 0;
+    heldFrom_ = -1;
     clock_.start();
+}
+
+void EngraverJob::unlockNext()
+{
+    LineText lines;
+    for (qsizetype i = 0; i < queue.size(); ++i) {
+        if (i == index)
+            lines << QString::fromLatin1(machine::kUnlock);
+        lines.appendCopy(queue, i);
+    }
+    if (index >= queue.size())
+        lines << QString::fromLatin1(machine::kUnlock);
+    queue = lines;
+    unlockAt_ = index;
+}
+
+void EngraverJob::held(bool now)
+{
+    if (!clock_.isValid())
+        return;
+    if (now && heldFrom_ < 0) {
+        heldFrom_ = clock_.elapsed();
+    } else if (!now && heldFrom_ >= 0) {
+        heldMs_ += clock_.elapsed() - heldFrom_;
+        heldFrom_ = -1;
+    }
+}
+
+double EngraverJob::elapsed() const
+{
+    if (!clock_.isValid())
+        return 0;
+    const qint64 now = clock_.elapsed();
+    return (now - heldMs_ - (heldFrom_ >= 0 ? now - heldFrom_ : 0)) / 1000.0;
 }
 
 EngraverJob::Line EngraverJob::next()
@@ -40,7 +78,7 @@ EngraverJob::Line EngraverJob::next()
     Line l;
     l.text = queue.at(index);
     l.number = index + 1;
-    l.step = reader_.read(l.text);
+    l.step = index == unlockAt_ ? reader_.command(l.text) : reader_.read(l.text);
     return l;
 }
 
@@ -50,12 +88,13 @@ void EngraverJob::lift(const QString &reason)
     queue = liftCommands();
     kind = JobKind::Lift;
     index = 0;
+    unlockAt_ = -1;
     estimate_.reset();
 }
 
 QString EngraverJob::progressText() const
 {
-    if (!estimate_ || !(*estimate_ > 0))
+    if (!hasEstimate())
         return QString();
     return link::progressText(elapsed(), total_, *estimate_);
 }

@@ -1,9 +1,10 @@
 #pragma once
-// A job: the lines of one stream (a machine command or the engraving
-// program), read line by line as they go out, its progress against the
-// estimate made for it, the lift that ends a job stopped with the spindle
-// on, and its end. The job sends nothing itself: the session takes its
-// next line to the channel.
+// A job: the lines of one stream (a machine command, the connect's homing
+// or the engraving program), read line by line as they go out, its
+// progress against the estimate made for it, with the time the machine
+// stood held left out, and the lift that ends a job stopped with the
+// spindle on. The job sends nothing itself: the session takes its next
+// line to the channel.
 #include "link/LineInterpreter.h"
 #include "platform/LineText.h"
 
@@ -12,7 +13,7 @@
 
 namespace velisto::link {
 
-enum class JobKind { Plain, Home, Mount, BladeUp, Engrave, Lift };
+enum class JobKind { Plain, Home, ConnectHome, Mount, BladeUp, Engrave, Lift };
 
 // Reads every line of the program before anything is sent and returns the
 // estimated time; throws VelistoError naming the first line that cannot
@@ -36,6 +37,8 @@ public:
     QString liftReason;
 
     void start(JobKind k, int pauses, bool negateX, std::optional<double> estimate);
+    // "$H" answered "error:5" on a locked machine: "$X" goes next.
+    void unlockNext();
     bool atEnd() const { return index >= queue.size(); }
     // Reads the next line. Throws VelistoError for a word that is no number.
     Line next();
@@ -46,15 +49,22 @@ public:
     void lift(const QString &reason);
     void end() { running = false; }
 
+    // The machine is held now (or no longer): held time is no job time.
+    void held(bool now);
     // The status line while the job runs ("" without an estimate for it).
     QString progressText() const;
-    double elapsed() const { return clock_.isValid() ? clock_.elapsed() / 1000.0 : 0; }
+    bool hasEstimate() const { return estimate_ && *estimate_ > 0; }
+    // Seconds since the job started, less the time the machine stood held.
+    double elapsed() const;
 
 private:
     ProgramReader reader_;
     bool negateX_ = false;
+    int unlockAt_ = -1; // the "$X" put in, read as no program line
     double total_ = 0;
     QElapsedTimer clock_;
+    qint64 heldMs_ = 0;    // the holds that ended
+    qint64 heldFrom_ = -1; // the hold now, from this clock time
     std::optional<double> estimate_;
 };
 

@@ -5,7 +5,19 @@
 #include "link/MachineCodes.h"
 #include "link/MachineProtocol.h"
 
+#include "platform/Platform.h"
+
 #include <cmath>
+
+namespace velisto::link {
+
+QString errorText(const std::exception &e)
+{
+    const auto *v = dynamic_cast<const VelistoError *>(&e);
+    return v ? v->text() : QString::fromLocal8Bit(e.what());
+}
+
+} // namespace velisto::link
 
 namespace velisto::link::messages {
 
@@ -21,10 +33,20 @@ const QString kNothingSent = QStringLiteral("何も送信していません。")
 const QString kPreviewWhileSending =
     QStringLiteral("送信中はプレビューできません。送信が終わるか「停止」を押してから押してください。");
 const QString kConnectAborted = QStringLiteral("接続を中止しました。");
+const QString kLinkStillOpen = QStringLiteral("彫刻機との接続は開いたままです。");
+const QString kNoLinkOpen = QStringLiteral("彫刻機に接続していません。");
 const QString kSettingsDefaulted =
     QStringLiteral("彫刻機の設定は既定値に戻されていました（error:7）。彫刻機の設定（$$）を確かめてください。");
 const QString kHomingOff = QStringLiteral("彫刻機の原点復帰（ホーミング）は設定で無効です（$22=0）。"
                                           "作業原点は工具のいまの位置から決まります。");
+QString unlockedWithoutHoming(bool mounting)
+{
+    return QStringLiteral("彫刻機の原点復帰（ホーミング）は設定で無効です（$22=0）。アラームを「$X」で解除しました。"
+                          "彫刻機の位置は工具のいまの位置です。")
+         + (mounting ? QStringLiteral("作業原点はそこから決まります。")
+                     : QStringLiteral("「印材取り付け」で印材を取り付け直してください。"));
+}
+
 const QString kStoppedUnhomed = QStringLiteral("停止しました。彫刻機は動作中に止められたため位置が"
                                                "保証されません。次は「機械原点」を押してください。");
 
@@ -63,15 +85,6 @@ QString alarmStatusStopped(int number, const QString &text)
 {
     return QStringLiteral("彫刻機がアラーム状態になったため、送信を止めました（%1 行目: %2）。次は「機械原点」を押してください。")
         .arg(QString::number(number), text);
-}
-
-const QString kHeldPrefix = QStringLiteral("彫刻機が一時停止");
-
-QString held(const QString &statusLine)
-{
-    const qsizetype bar = statusLine.indexOf(QLatin1Char('|'));
-    return kHeldPrefix + QStringLiteral("しています（%1）。彫刻機で再開すると続きます。")
-        .arg(statusLine.mid(1, (bar < 0 ? statusLine.size() - 1 : bar) - 1));
 }
 
 QString liftDone(const QString &reason)
@@ -131,6 +144,26 @@ QString droppedInFlight(int number, const QString &text)
 QString droppedBefore(int number, const QString &text)
 {
     return QStringLiteral("\n送信を止めました（%1 行目: %2 は送っていません）。").arg(QString::number(number), text);
+}
+
+QString settingsRefused(const QString &reply)
+{
+    return QStringLiteral("彫刻機が「$$」に \"%1\" を返したため、接続できませんでした。%2")
+        .arg(reply, replyMeaning(reply, QLatin1String(machine::kSettings)));
+}
+
+QString settingsUnanswered(int floorMs)
+{
+    return QStringLiteral("彫刻機が「$$」に %1 秒応答しませんでした。リセットしても応答がないため、接続できませんでした。"
+                          "彫刻機の電源と選んだ機器を確かめてください。")
+        .arg(QString::number(floorMs / 1000.0));
+}
+
+const QString kSettingsResetNote = QStringLiteral("「$$」に応答がないため、彫刻機をリセットします");
+
+QString settingKeptDefault(const QString &settingLine)
+{
+    return QStringLiteral("%1 は動きの時間を決められない値のため、既定値を使います").arg(settingLine);
 }
 
 QString originFieldRefused(const char *axis, const QString &text)

@@ -1,7 +1,16 @@
 #pragma once
 // What the engraver session says to the user: its refusals and the
-// messages that end a job, a stop or a reset, in one place.
+// messages that end a job, a connect, a stop or a reset, in one place.
 #include <QString>
+
+#include <exception>
+
+namespace velisto::link {
+
+// The text of an error for a message box.
+QString errorText(const std::exception &e);
+
+} // namespace velisto::link
 
 namespace velisto::link::messages {
 
@@ -13,8 +22,15 @@ extern const QString kNoOrigin;
 extern const QString kNothingSent;
 extern const QString kPreviewWhileSending;
 extern const QString kConnectAborted;
+// The status line after a connect was stopped: whether a link is open.
+extern const QString kLinkStillOpen;
+extern const QString kNoLinkOpen;
 extern const QString kSettingsDefaulted;
 extern const QString kHomingOff;
+// "$H" refused by a locked machine with homing off: "$X" took it out of its
+// alarm; after a mount's homing the mount goes on, else the blank is
+// mounted again.
+QString unlockedWithoutHoming(bool mounting);
 // A stop during motion leaves the position unknown.
 extern const QString kStoppedUnhomed;
 
@@ -29,9 +45,6 @@ QString replyStopped(const QString &reply, int number, const QString &text);
 QString machineSaid(const QString &reply);
 QString unreadableLine(const QString &why, int number, const QString &text);
 QString alarmStatusStopped(int number, const QString &text);
-// The status line while the machine is paused by a hold or a door.
-extern const QString kHeldPrefix;
-QString held(const QString &statusLine);
 
 // The lift after a stopped job (the reason is why the job stopped).
 QString liftDone(const QString &reason);
@@ -50,6 +63,12 @@ QString resetUnanswered(const QString &before, int floorMs);
 // The link dropped with a line in flight, or before the next went.
 QString droppedInFlight(int number, const QString &text);
 QString droppedBefore(int number, const QString &text);
+
+// The connect's "$$": refused, or unanswered before and after the reset.
+QString settingsRefused(const QString &reply);
+QString settingsUnanswered(int floorMs);
+extern const QString kSettingsResetNote;
+QString settingKeptDefault(const QString &settingLine);
 
 QString originFieldRefused(const char *axis, const QString &text);
 QString notAnInteger(const QString &text);

@@ -5,392 +5,231 @@
 #include "link/MachineProtocol.h"
 #include "platform/Platform.h"
 
-#include <QLocale>
 #include <cmath>
 
 namespace velisto::link {
 
-namespace {
-
-int integerField(const QString &text)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    if (!ok)
-        throw VelistoError(messages::notAnInteger(text));
-    return v;
-}
-
-} // namespace
-
 EngraverSession::EngraverSession()
 {
-    connect_.waits = [this] { return ConnectWaits{drainSilenceMs, settleMs, replyFloorMs}; };
-    connect_.status = [this](const QString &text) {
-        Label4 = text;
-        hooks.changed();
-    };
-    connect_.log = [this](const QString &text) { Memo1 << text; };
-    connect_.reset = [this] {
-        if (reset_.send())
-            hooks.changed();
-    };
-    connect_.home = [this] { startJob(JobKind::Home, homeCommand()); };
-    connect_.failed = [this](const QString &message) { failConnect(message); };
-    connect_.dropped = [this](const LinkError &e) { linkDropped(e); };
-
-    reset_.boundMs = [this] { return replyFloorMs; };
-    reset_.changed = [this] { hooks.changed(); };
-    reset_.done = [this](AfterReset after, const QString &message) { resetDone(after, message); };
-    reset_.failed = [this](const QString &message) { endJob(message); };
     reset_.dropped = [this](const LinkError &e) { linkDropped(e); };
-
-    streamer_.waits = [this] { return StreamWaits{replyFactor, replyFloorMs, lateMs, homingLimitMs}; };
-    streamer_.changed = [this] { hooks.changed(); };
-    streamer_.ended = [this](const QString &message, bool asNotice) { endJob(message, asNotice); };
-    streamer_.dropped = [this](const LinkError &e) { linkDropped(e); };
-
-    channel_.onReply = [this](const Reply &r, bool answers) {
+    channel_.onReply = [this](const Reply &r, const SentLine *answered) {
         // Nothing may cross the event loop: what runs ends, with the text.
         try {
-            onReply(r, answers);
+            onReply(r, answered);
         } catch (const LinkError &e) {
             linkDropped(e);
         } catch (const std::exception &e) {
-            if (connect_.running() && !job_.running)
+            if (connecting())
                 failConnect(errorText(e));
             else
-                endJob(errorText(e));
+                endWith(errorText(e), stoppedLine());
         }
     };
-    channel_.onSilent = [this] { silent(); };
-    channel_.onQuiet = [this] { connect_.quiet(); };
+    channel_.onSilent = [this] { onSilent(); };
+    channel_.onQuiet = [this] {
+        if (doing_ == Doing::ReadingStartUp)
+            askSettings();
+    };
     channel_.onDropped = [this](const LinkError &e) { linkDropped(e); };
 }
 
 EngraverSession::~EngraverSession() = default;
 
-void EngraverSession::useLink(std::unique_ptr<ByteLink> link)
+// ---- The connect's homing: a job, once "$$" is answered.
+
+void EngraverSession::connectHomes()
 {
-    channel_.open(std::move(link));
-    machine_.opened();
-}
-
-void EngraverSession::stopAll()
-{
-    calibration_.stop();
-    streamer_.halt();
-    reset_.end();
-}
-
-void EngraverSession::closeLink()
-{
-    channel_.close();
-    machine_.closed();
-}
-
-// ---- Refusals.
-
-void EngraverSession::refuse(const QString &text)
-{
-    if (busy()) {
-        notice = text;
-        hooks.changed();
-        return;
-    }
-    throw VelistoError(text);
-}
-
-bool EngraverSession::refusedWhileBusy()
-{
-    if (!busy())
-        return false;
-    refuse(connect_.running() ? messages::kConnecting : messages::kBusy);
-    return true;
-}
-
-void EngraverSession::refuseWhileLocked()
-{
-    if (machine_.locked && linkOpen())
-        throw VelistoError(messages::kLocked);
-}
-
-bool EngraverSession::FormCloseQuery() { return !refusedWhileBusy(); }
-
-// ---- Creation, activation, device search.
-
-void EngraverSession::FormCreate(int previewSide)
-{
-    FormResize(previewSide);
-    // Neither a bad origin file nor a missing adapter keeps the window from
-    // being created: the first is shown, the second only on "デバイス検出".
     try {
-        Button9Click();
-    } catch (const VelistoError &e) {
-        platform().showMessage(e.text());
-    }
-    try {
-        Button3Click(false);
-    } catch (const VelistoError &e) {
-        platform().showMessage(e.text());
-    }
-}
-
-void EngraverSession::FormActivate()
-{
-    // A running stream keeps its queue: an activation must not cut a job
-    // short without the stop byte and the closing "M5".
-    if (job_.running)
-        return;
-    soshin_naiyo.clear();
-    soshin_naiyoIndex = -1;
-}
-
-void EngraverSession::FormResize(int previewSide) { preview_.resize(previewSide); }
-
-void EngraverSession::Button3Click(bool reportMissingAdapter)
-{
-    ComboBox1.clear();
-    ComboBox1Index = -1;
-    const DeviceSearch found = hooks.searchDevices();
-    if (!found.adapterOn) {
-        if (reportMissingAdapter && !found.unavailable.isEmpty())
-            throw VelistoError(messages::noAdapter(found.unavailable));
-        return;
-    }
-    Memo1 << QStringLiteral("CurrentAdapterName : ") + found.adapterName;
-    APairedDevices = found.devices;
-    Memo1 << QStringLiteral("PairedDevicesCount : ") + QString::number(found.devices.size());
-    for (const PairedDevice &d : found.devices) {
-        ComboBox1 << d.name;
-        ComboBox1Index = int(ComboBox1.size()) - 1;
-    }
-}
-
-// ---- The logs: one line a reply.
-
-void EngraverSession::logLink(const QString &text)
-{
-    Memo1 << QStringLiteral("CR -> ") + text;
-    Memo1 << QStringLiteral("Command : ") + QString::number(connect_.sinceMark());
-}
-
-void EngraverSession::logReply(const QString &text)
-{
-    const qsizetype rx = text.indexOf(QLatin1String(machine::kReplyRxMarker));
-    if (rx < 0) {
-        Memo2 << QStringLiteral(">>") + text;
-        return;
-    }
-    const QString rest = text.mid(rx + qsizetype(qstrlen(machine::kReplyRxMarker)));
-    Memo2 << (rest.isEmpty() ? QStringLiteral("0") : rest);
-}
-
-void EngraverSession::showState()
-{
-    hooks.changed();
-    hooks.ended();
-}
-
-// ---- Connect: calibration, link, what the machine says first, "$$", homing.
-
-void EngraverSession::Button12Click()
-{
-    if (refusedWhileBusy())
-        return;
-    notice.clear();
-    Button4Text = kMountCaption;
-    connect_.begin();
-    Label4 = kConnectCalibrationText;
-    hooks.changed();
-    calibration_.count(calibrationMs, [this](long long passes) { calibrated(passes, true); });
-}
-
-void EngraverSession::connectOpen()
-{
-    connect_.mark();
-    try {
-        ADevice = chooseDevice(APairedDevices, ComboBox1Index);
-        // A link opened before is closed, not left behind.
-        closeLink();
-        std::unique_ptr<ByteLink> opened = hooks.openLink(*ADevice);
-        if (!connect_.running()) // stopped while the link was being opened
-            return;
-        if (!opened || !opened->isOpen())
-            throw LinkError(messages::cannotOpen(ADevice->name));
-        ByteLink &link = *opened;
-        useLink(std::move(opened));
-        connect_.opened(link);
+        startJob(JobKind::ConnectHome, homeCommand());
     } catch (const std::exception &e) {
         failConnect(errorText(e));
     }
 }
 
-void EngraverSession::failConnect(const QString &message) { endConnect(message, false); }
-
-void EngraverSession::abortConnect()
-{
-    if (channel_.hasLink()) {
-        try {
-            channel_.sendByte(machine::kStopByte);
-        } catch (const LinkError &) {
-        }
-    }
-    endConnect(messages::kConnectAborted, true);
-}
-
-// The connect ends without a link.
-void EngraverSession::endConnect(const QString &message, bool asNotice)
-{
-    closeLink();
-    Label4.clear();
-    endJob(message, asNotice);
-}
-
-// ---- The wait calibration.
-
-void EngraverSession::Button7Click()
-{
-    if (refusedWhileBusy())
-        return;
-    calibration_.count(calibrationMs, [this](long long passes) { calibrated(passes, false); });
-}
-
-QString EngraverSession::waitPasses(long long n, const QString &waitText)
-{
-    const std::int32_t product = std::int32_t(std::uint32_t(n) * std::uint32_t(integerField(waitText)));
-    return QString::number(std::llrint(double(product) / 2000.0));
-}
-
-void EngraverSession::calibrated(long long passes, bool forConnect)
-{
-    try {
-        soshin_wait0 = waitPasses(passes, soshin_wait);
-    } catch (const VelistoError &e) {
-        if (forConnect) {
-            failConnect(e.text());
-            return;
-        }
-        showState();
-        platform().showMessage(e.text());
-        return;
-    }
-    if (forConnect)
-        connectOpen();
-    else
-        showState();
-}
-
-// ---- Jobs.
-
-int EngraverSession::jobPasses()
-{
-    const int passes = integerField(soshin_wait0);
-    if (!linkOpen())
-        throw VelistoError(messages::kNoLink);
-    return passes;
-}
+// ---- Jobs: each line read, followed on the preview, sent with the wait
+// its moves need, and the next one once the machine has answered it.
 
 void EngraverSession::startJob(JobKind kind, const LineText &lines)
 {
     soshin_naiyo = lines;
     preview_.clear(0xFFFFFFFF);
-    soshin_gyobango = QStringLiteral("0");
+    display_.previewRead = 0;
     const int passes = jobPasses();
-    // The program's coordinates are the work origin's: after a reset the
-    // machine has forgotten it.
-    if (kind == JobKind::Engrave && !machine_.originSet)
-        throw VelistoError(messages::kNoOrigin);
     std::optional<double> estimate;
-    PreviewScale scale;
     if (kind == JobKind::Engrave) {
         estimate = preview_.estimateFor(lines);
-        scale = readPreviewScale(inzai_size, kakudo);
+        scale_ = readPreviewScale(inzai_size, kakudo);
     } else {
         QString angle = kakudo;
         try {
-            scale = readPreviewScale(inzai_size, angle);
+            scale_ = readPreviewScale(inzai_size, angle);
         } catch (const VelistoError &) {
-            // a command draws nothing worth a refusal
+            scale_ = PreviewScale(); // a command draws nothing worth a refusal
         }
     }
-    streamer_.start(kind, passes, CheckBox1, estimate, scale);
+    job_.start(kind, passes, CheckBox1, estimate);
+    if (kind != JobKind::ConnectHome)
+        notice.clear();
+    display_.lastLine.clear();
+    channel_.forgetLast();
+    doing_ = Doing::Streaming;
+    sendNext();
 }
 
-// Whatever runs ends: a job, a connect, a reset's reading.
-void EngraverSession::endJob(const QString &message, bool asNotice)
+void EngraverSession::sendNext()
 {
-    display_.showEnded(job_.elapsed());
-    stopAll();
-    channel_.forget();
-    job_.end();
-    connect_.end();
-    soshin_gyobango = QStringLiteral("0");
-    if (asNotice)
-        notice = message;
-    showState();
-    if (!asNotice && !message.isEmpty())
-        platform().showMessage(message);
-}
-
-// ---- Machine commands.
-
-void EngraverSession::Button14Click()
-{
-    if (refusedWhileBusy())
+    // Nothing goes while a line is in flight, between lines, or once the
+    // job has ended.
+    if (doing_ != Doing::Streaming || channel_.inFlight() || pause_.running())
         return;
-    closeLink();
-    hooks.route(Switch::EngraverEnd);
-}
-
-void EngraverSession::Button10Click()
-{
-    if (refusedWhileBusy())
-        return;
-    closeLink();
-    hooks.route(Switch::EngraverClose);
-}
-
-void EngraverSession::Button13Click()
-{
-    if (refusedWhileBusy())
-        return;
-    notice.clear();
-    jobPasses();
-    Button4Text = kMountCaption;
-    if (!machine_.locked) {
-        startJob(JobKind::Home, homeCommand());
+    if (job_.atEnd()) {
+        finishJob();
         return;
     }
-    // Locked after an alarm or a reset: the reset first, read to its
-    // start-up line, then homing.
-    preview_.clear(0xFFFFFFFF);
-    reset_.begin(AfterReset::Home, QString());
+    // A held machine takes no further line: a reset at the machine now
+    // answers the line that waited "ok" before its start-up line. The job
+    // goes on once a status asked from now says it is no longer held.
+    if (machine_.held()) {
+        doing_ = Doing::WaitingOutHold;
+        holdMark_ = channel_.questionsAsked();
+        channel_.await(replyFloorMs);
+        hooks.changed();
+        return;
+    }
+    soshin_naiyoIndex = job_.index;
+    EngraverJob::Line l;
+    try {
+        l = job_.next();
+    } catch (const VelistoError &e) {
+        stopJob(messages::unreadableLine(e.text(), job_.index + 1, job_.queue.at(job_.index)));
+        return;
+    }
+    preview_.follow(l.text, l.step.reading, scale_);
+    job_.sent(l);
+    const SentLine sent{l.text, l.number, l.step.effect,
+                        l.step.effect.moves
+                            ? machineSeconds(l.step.reading.previous, l.step.reading.current, l.step.rapid, machineRates())
+                            : 0};
+    hooks.changed();
+    if (doing_ != Doing::Streaming) // stopped meanwhile
+        return;
+    // Homing has a bound of its own (the machine answers no "?" meanwhile);
+    // any other line waits for the moves planned before it, its own and its dwell.
+    const qint64 bound = sent.effect.homing
+                             ? homingLimitMs
+                             : replyBoundMs(machine_.planned.seconds() + sent.seconds + sent.effect.dwell,
+                                            replyFactor, replyFloorMs);
+    try {
+        channel_.sendLine(sent, bound);
+    } catch (const LinkError &e) {
+        linkDropped(e);
+        return;
+    }
+    machine_.sent(sent.effect);
+    if (sent.effect.homing)
+        hooks.changed(); // the status line says so
 }
 
-void EngraverSession::Button4Click()
+void EngraverSession::lineAnswered(const SentLine &line, const Reply &r)
 {
-    if (refusedWhileBusy())
+    Memo2 << line.text;
+    if (r.kind() != ReplyKind::Ok) {
+        lineRefused(line, r);
         return;
-    notice.clear();
-    refuseWhileLocked();
-    if (Button4Text == kMountCaption) {
-        const LineText mount = mountCommands(Edit1, Edit2, Edit3);
-        jobPasses(); // refused before the caption changes
-        Button4Text = kBladeUpCaption;
-        startJob(JobKind::Mount, mount);
+    }
+    job_.answered();
+    if (job_.passes > 0 && !job_.atEnd()) {
+        pause_.pause(job_.passes, [this] { sendNext(); });
+        return;
+    }
+    // What came with the "ok" (an alarm) is seen before the next line goes.
+    channel_.afterReplies([this] { sendNext(); });
+}
+
+void EngraverSession::lineRefused(const SentLine &line, const Reply &r)
+{
+    const bool homes = job_.kind == JobKind::Home || job_.kind == JobKind::ConnectHome || job_.kind == JobKind::Mount;
+    if (line.effect.homing && homes && r.text == QLatin1String(machine::kHomingDisabled)) {
+        homingOff();
+        return;
+    }
+    if (job_.kind == JobKind::Lift) {
+        endWith(messages::liftRefused(job_.liftReason, r.text, line.text), display_.lastLine);
+        return;
+    }
+    stopJob(messages::replyStopped(r.text, line.number, line.text));
+}
+
+// Homing is turned off ($22=0): the tool stands where it is. A machine
+// locked by an alarm leaves it only by "$X"; the mount then sets its origin
+// there, and after "機械原点" or the connect the blank is mounted again.
+void EngraverSession::homingOff()
+{
+    job_.answered();
+    if (machine_.locked) {
+        job_.unlockNext();
+        display_.noteAfter(messages::unlockedWithoutHoming(job_.kind == JobKind::Mount));
     } else {
-        jobPasses();
-        Button4Text = kMountCaption;
-        startJob(JobKind::BladeUp, bladeUpCommand());
+        display_.noteAfter(messages::kHomingOff);
+    }
+    channel_.afterReplies([this] { sendNext(); });
+}
+
+// A job stopped without a reset: with the spindle on the tool is raised
+// and the spindle stopped first, each line answered.
+void EngraverSession::stopJob(const QString &message)
+{
+    if (machine_.spindleOn && channel_.isOpen() && !machine_.locked && job_.kind != JobKind::Lift) {
+        display_.lastLine = stoppedLine();
+        job_.lift(message);
+        channel_.forgetLast();
+        sendNext();
+        return;
+    }
+    endWith(message, stoppedLine());
+}
+
+void EngraverSession::finishJob()
+{
+    switch (job_.kind) {
+    case JobKind::Lift:
+        endWith(messages::liftDone(job_.liftReason), display_.lastLine);
+        return;
+    case JobKind::ConnectHome:
+        finishConnect();
+        return;
+    case JobKind::Engrave:
+    case JobKind::Plain:
+        notice = messages::allSent(int(job_.queue.size()));
+        endWith(QString(), job_.kind == JobKind::Engrave ? messages::engravedText(job_.elapsed()) : QString());
+        return;
+    default:
+        endWith(QString(), QString()); // the notes of its homing stay
+        return;
     }
 }
+
+SentLine EngraverSession::jobLine() const
+{
+    if (const std::optional<SentLine> &l = channel_.lastLine())
+        return *l;
+    SentLine next;
+    next.number = job_.index + 1;
+    next.text = job_.index < job_.queue.size() ? job_.queue.at(job_.index) : QString();
+    return next;
+}
+
+QString EngraverSession::stoppedLine() const
+{
+    return jobRuns(doing_) && job_.hasEstimate() ? messages::stoppedText(job_.elapsed()) : QString();
+}
+
+// ---- "彫刻" and "停止".
 
 void EngraverSession::Button6Click()
 {
-    if (refusedWhileBusy())
+    if (!mayCommand())
         return;
-    notice.clear();
     refuseWhileLocked();
     // The display size, the angle and every line of the program are read
     // before anything is sent: nothing may stop the job mid-cut.
@@ -405,195 +244,293 @@ void EngraverSession::Button6Click()
     } catch (const VelistoError &e) {
         throw VelistoError(e.text() + messages::kNothingSent);
     }
-    Button4Text = kMountCaption;
+    jobPasses();
+    // The program's coordinates are the work origin's: after a reset the
+    // machine has forgotten it.
+    if (!machine_.originSet)
+        throw VelistoError(messages::kNoOrigin);
+    bladeUpNext_ = false;
     preview_.resize(450);
     startJob(JobKind::Engrave, program);
-}
-
-void EngraverSession::Button1Click()
-{
-    if (refusedWhileBusy())
-        return;
-    startJob(JobKind::Plain, LineText(soshin_naiyo));
 }
 
 void EngraverSession::Button8Click()
 {
     soshin_naiyo.clear();
     soshin_naiyoIndex = -1;
-    if (connect_.running()) {
+    switch (doing_) {
+    case Doing::ConnectCalibrating:
+    case Doing::Opening:
+    case Doing::ReadingStartUp:
+    case Doing::AskingSettings:
+    case Doing::AskingSettingsAgain:
+    case Doing::Settling:
         abortConnect();
         return;
-    }
-    if (reset_.running()) {
+    case Doing::ResettingForSettings:
+        notice = messages::kConnectAborted;
+        display_.lastLine = messages::kLinkStillOpen;
+        resetMessage_.clear();
+        doing_ = Doing::ResettingToStop;
+        return;
+    case Doing::ResettingToHome:
         // The machine's reset is being read: it is read to its end, and
         // nothing is sent after it.
-        reset_.stopPressed();
+        resetMessage_.clear();
+        doing_ = Doing::ResettingToStop;
         return;
-    }
-    if (!channel_.hasLink())
-        return;
-    streamer_.abandon();
-    calibration_.stop();
-    channel_.forget();
-    notice.clear();
-    // The stop byte resets the machine at once; its replies (an alarm when
-    // it was moving, an "ok" for a waiting line, the start-up line, the
-    // unlock message) are read before anything else is sent.
-    const QString reason =
-        job_.running && job_.kind == JobKind::Lift ? messages::liftStopped(job_.liftReason) : QString();
-    reset_.begin(AfterReset::Stop, reason);
-}
-
-// A reset's start-up line has come.
-void EngraverSession::resetDone(AfterReset after, const QString &message)
-{
-    if (after == AfterReset::Home) {
-        try {
-            startJob(JobKind::Home, homeCommand());
-        } catch (const std::exception &e) {
-            endJob(errorText(e));
-        }
-        return;
-    }
-    if (after == AfterReset::Report) {
-        endJob(message);
-        return;
-    }
-    // A stop: a note unless it cut a lift short.
-    const QString next = machine_.locked ? messages::kStoppedUnhomed : QString();
-    if (!message.isEmpty()) {
-        endJob(message + (next.isEmpty() ? QString() : QStringLiteral("\n") + next));
-        return;
-    }
-    endJob(next, true);
-}
-
-// ---- What the machine says.
-
-void EngraverSession::onReply(const Reply &r, bool answers)
-{
-    machine_.heard(r);
-    if (connect_.reading())
-        logLink(r.text);
-    else
-        logReply(r.text);
-    switch (r.kind()) {
-    case ReplyKind::Alarm:
-        alarmed(r);
-        return;
-    case ReplyKind::Startup:
-        machineReset(r);
-        return;
-    case ReplyKind::Status:
-        streamer_.statusHeard(r);
+    case Doing::ResettingToReport:
+    case Doing::ResettingToStop:
         return;
     default:
         break;
     }
-    if (reset_.heard(r) || connect_.heard(r, answers))
-        return;
-    if (answers)
-        streamer_.answer(r);
+    requireLink();
+    resetMessage_.clear();
+    notice.clear();
+    if (jobRuns(doing_)) {
+        if (channel_.inFlight())
+            Memo2 << channel_.lastLine()->text;
+        display_.lastLine = stoppedLine();
+        if (job_.kind == JobKind::Lift)
+            resetMessage_ = messages::liftStopped(job_.liftReason);
+        if (job_.kind == JobKind::ConnectHome) {
+            notice = messages::kConnectAborted;
+            display_.lastLine = messages::kLinkStillOpen;
+        }
+    }
+    // The stop byte resets the machine at once; its replies (an alarm when
+    // it was moving, an "ok" for a waiting line, the start-up line, the
+    // unlock message) are read before anything else is sent.
+    beginReset(Doing::ResettingToStop);
 }
 
-void EngraverSession::alarmed(const Reply &r)
+// ---- Resets.
+
+// A reset's start-up line has come.
+void EngraverSession::resetDone()
 {
-    // A reset's own alarm, or one the connect reads: the state knows.
-    if ((connect_.running() && !job_.running) || reset_.running() || calibration_.running())
+    reset_.end();
+    switch (doing_) {
+    case Doing::ResettingForSettings:
+        channel_.forget();
+        askSettings();
         return;
-    if (job_.running) {
-        streamer_.alarmed(r);
+    case Doing::ResettingToHome:
+        try {
+            startJob(JobKind::Home, homeCommand());
+        } catch (const std::exception &e) {
+            endWith(errorText(e), QString());
+        }
+        return;
+    case Doing::ResettingToReport:
+        endWith(resetMessage_, display_.lastLine);
+        return;
+    default:
+        stopDone();
         return;
     }
-    notice = messages::machineSaid(r.text);
-    showState();
 }
 
-void EngraverSession::machineReset(const Reply &r)
+// A stop: a note unless it cut a lift short.
+void EngraverSession::stopDone()
 {
-    if (connect_.restarted() || reset_.restarted() || calibration_.running())
+    const QString next = machine_.locked ? messages::kStoppedUnhomed : QString();
+    if (!resetMessage_.isEmpty()) {
+        endWith(resetMessage_ + (next.isEmpty() ? QString() : QStringLiteral("\n") + next), display_.lastLine);
         return;
-    const QString what = messages::machineWasReset(r.text);
-    if (job_.running) {
-        const QString message = streamer_.resetEnded(what);
-        if (connect_.running())
+    }
+    display_.noteAfter(next);
+    endWith(QString(), display_.lastLine);
+}
+
+// ---- What the machine says: each line by what the session is doing.
+
+void EngraverSession::onReply(const Reply &r, const SentLine *answered)
+{
+    machine_.heard(r);
+    if (answered)
+        machine_.answered(answered->effect, r, answered->seconds);
+    if (connectReads(doing_) && r.kind() != ReplyKind::Status)
+        logLink(r.text, markMs_);
+    else
+        logReply(r.text);
+    switch (r.kind()) {
+    case ReplyKind::Alarm:
+        onAlarm(r);
+        return;
+    case ReplyKind::Startup:
+        onStartUp(r);
+        return;
+    case ReplyKind::Status:
+        onStatus();
+        return;
+    default:
+        break;
+    }
+    if (answered) {
+        if (doing_ == Doing::AskingSettings || doing_ == Doing::AskingSettingsAgain)
+            settingsAnswered(r);
+        else if (doing_ == Doing::Streaming)
+            lineAnswered(*answered, r);
+        return;
+    }
+    if (resetting(doing_) && r.text == QLatin1String(machine::kResetToContinue))
+        reset_.mayGo();
+    else if (doing_ == Doing::AskingSettings || doing_ == Doing::AskingSettingsAgain)
+        readSetting(r);
+}
+
+void EngraverSession::onAlarm(const Reply &r)
+{
+    if (jobRuns(doing_)) {
+        // The machine has stopped itself: nothing more is sent.
+        if (channel_.inFlight())
+            Memo2 << channel_.lastLine()->text;
+        const SentLine l = jobLine();
+        endWith(messages::replyStopped(r.text, l.number, l.text), stoppedLine());
+        return;
+    }
+    // A reset's own alarm, or one the connect reads, is theirs.
+    if (doing_ == Doing::Idle) {
+        notice = messages::machineSaid(r.text);
+        showState();
+    }
+}
+
+void EngraverSession::onStartUp(const Reply &r)
+{
+    switch (doing_) {
+    case Doing::ReadingStartUp:
+    case Doing::AskingSettings:
+    case Doing::AskingSettingsAgain:
+        // Booted or reset during the connect: "$$" is asked (again).
+        channel_.forget();
+        askSettings();
+        return;
+    case Doing::ResettingForSettings:
+    case Doing::ResettingToReport:
+    case Doing::ResettingToStop:
+    case Doing::ResettingToHome:
+        resetDone();
+        return;
+    case Doing::Streaming:
+    case Doing::WaitingOutHold: {
+        // The machine has reset itself: the job ends, naming the line that
+        // was in flight (or the last sent, before a hold).
+        const SentLine l = jobLine();
+        const QString message =
+            messages::resetEndedJob(messages::machineWasReset(r.text), l.number, l.text, machine_.locked);
+        if (job_.kind == JobKind::ConnectHome)
             failConnect(message);
         else
-            endJob(message);
+            endWith(message, stoppedLine());
         return;
     }
-    notice = messages::remount(what);
-    showState();
+    case Doing::Idle:
+        notice = messages::remount(messages::machineWasReset(r.text));
+        showState();
+        return;
+    default:
+        return; // the link opening, the settle, a calibration: nothing to do
+    }
 }
 
-void EngraverSession::silent()
+void EngraverSession::onStatus()
 {
-    if (connect_.silent() || streamer_.silent())
+    if (jobRuns(doing_)) {
+        job_.held(machine_.held());
+        // An alarm ends the job, but not while "$H" or "$X" is in flight:
+        // those are what takes the machine out of it.
+        const std::optional<SentLine> &l = channel_.lastLine();
+        const bool leavesAlarm = channel_.inFlight() && l && (l->effect.homing || l->effect.unlock);
+        const bool waits = channel_.inFlight() || doing_ == Doing::WaitingOutHold;
+        if (machine_.activity == MachineActivity::Alarm && waits && !leavesAlarm) {
+            const SentLine at = jobLine();
+            endWith(messages::alarmStatusStopped(at.number, at.text), stoppedLine());
+            return;
+        }
+        if (doing_ == Doing::WaitingOutHold) {
+            channel_.keepWaiting(); // the machine answers
+            if (!machine_.held() && channel_.questionAnswered() > holdMark_) {
+                doing_ = Doing::Streaming;
+                channel_.forget();
+                sendNext();
+                return;
+            }
+        } else if (machine_.working()) {
+            channel_.keepWaiting();
+        }
+    }
+    hooks.changed();
+}
+
+void EngraverSession::onSilent()
+{
+    switch (doing_) {
+    case Doing::ReadingStartUp:
+        askSettings();
         return;
-    reset_.silent();
+    case Doing::AskingSettings:
+        // A machine locked by an alarm says nothing to "$$": it is reset
+        // once, read to its start-up line, and asked again.
+        Memo1 << messages::kSettingsResetNote;
+        beginReset(Doing::ResettingForSettings);
+        return;
+    case Doing::AskingSettingsAgain:
+        failConnect(messages::settingsUnanswered(replyFloorMs));
+        return;
+    case Doing::ResettingForSettings:
+        if (!reset_.silent() && doing_ == Doing::ResettingForSettings)
+            failConnect(messages::settingsUnanswered(replyFloorMs));
+        return;
+    case Doing::Streaming:
+    case Doing::WaitingOutHold: {
+        // Neither the line nor "?" answered within the bound: reset.
+        const SentLine l = jobLine();
+        if (doing_ == Doing::Streaming)
+            Memo2 << l.text;
+        resetMessage_ = messages::silentLine(l.effect.homing, channel_.boundMs(), l.number, l.text);
+        display_.lastLine = stoppedLine();
+        beginReset(Doing::ResettingToReport);
+        return;
+    }
+    case Doing::ResettingToReport:
+    case Doing::ResettingToStop:
+    case Doing::ResettingToHome:
+        if (!reset_.silent() && resetting(doing_))
+            endWith(messages::resetUnanswered(resetMessage_, replyFloorMs), display_.lastLine);
+        return;
+    default:
+        return;
+    }
 }
 
 void EngraverSession::linkDropped(const LinkError &e)
 {
-    const bool wasConnecting = connect_.running() && !job_.running;
     if (!e.detail().isEmpty())
         Memo1 << QStringLiteral("LinkError : ") + e.detail();
-    calibration_.stop();
-    reset_.end();
+    const bool wasConnecting = connecting();
+    const QString message = e.text() + droppedAt();
     closeLink();
-    const QString message = e.text() + streamer_.droppedAt();
-    if (wasConnecting || connect_.running()) {
+    if (wasConnecting)
         failConnect(message);
-        return;
-    }
-    Label4.clear();
-    endJob(message);
+    else
+        endWith(message, QString());
 }
 
-void EngraverSession::Button5Click()
+QString EngraverSession::droppedAt()
 {
-    if (refusedWhileBusy())
-        return;
-    channel_.readArrived();
-}
-
-// ---- Preview.
-
-void EngraverSession::Button11Click()
-{
-    if (job_.running) {
-        refuse(messages::kPreviewWhileSending);
-        return;
+    if (!jobRuns(doing_))
+        return QString();
+    if (channel_.inFlight()) {
+        const SentLine &l = *channel_.lastLine();
+        Memo2 << l.text;
+        return messages::droppedInFlight(l.number, l.text);
     }
-    soshin_naiyo = hooks.program();
-    preview_.clear(0xFFFFFFFF);
-    soshin_gyobango = QStringLiteral("0");
-    const PreviewScale scale = readPreviewScale(inzai_size, kakudo);
-    int read = 0;
-    double total = 0;
-    try {
-        total = preview_.draw(soshin_naiyo, CheckBox1, scale, read);
-    } catch (...) {
-        soshin_naiyoIndex = read;
-        soshin_gyobango = QString::number(read);
-        hooks.changed();
-        throw;
-    }
-    soshin_naiyoIndex = int(soshin_naiyo.size()) - 1;
-    soshin_gyobango = QStringLiteral("0");
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    Edit41 = locale.toString(total, 'g', 15);
-    preview_.setEstimate(soshin_naiyo, total);
-    Label4 = previewTimeText(total);
-    hooks.changed();
+    if (job_.index < job_.queue.size())
+        return messages::droppedBefore(job_.index + 1, job_.queue.at(job_.index));
+    return QString();
 }
-
-// ---- The engraving-origin file.
-
-void EngraverSession::Button2Click() { saveOrigin(Memo1, Edit1, Edit2, Edit3); }
-
-void EngraverSession::Button9Click() { recallOrigin(Memo1, Edit1, Edit2, Edit3); }
 
 } // namespace velisto::link

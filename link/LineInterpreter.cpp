@@ -121,6 +121,24 @@ int wordCode(QStringView line, qsizetype at, bool &fraction)
     return n;
 }
 
+// The P word of a dwell, in seconds (0 when it is none the machine takes).
+double dwellSeconds(QStringView line)
+{
+    const qsizetype p = line.indexOf(QLatin1Char('P'));
+    if (p < 0)
+        return 0;
+    qsizetype end = p + 1;
+    while (end < line.size() && (line[end] == QLatin1Char(' ') || line[end] == QLatin1Char('.') || line[end] == QLatin1Char('+')
+                                 || (line[end] >= QLatin1Char('0') && line[end] <= QLatin1Char('9'))))
+        ++end;
+    try {
+        const double s = wordNumber(line.mid(p + 1, end - p - 1));
+        return std::isfinite(s) && s > 0 ? s : 0;
+    } catch (const VelistoError &) {
+        return 0;
+    }
+}
+
 } // namespace
 
 LineEffect lineEffect(QStringView line)
@@ -131,6 +149,7 @@ LineEffect lineEffect(QStringView line)
         e.settles = true;
         e.moves = false;
         e.homing = t == QLatin1String("$H");
+        e.unlock = t == QLatin1String("$X");
         return e;
     }
     if (t.startsWith(QLatin1Char('(')))
@@ -146,8 +165,10 @@ LineEffect lineEffect(QStringView line)
         if (c == QLatin1Char('G')) {
             if (n == 0 || n == 1)
                 e.rapid = n == 0;
-            else if (n == 4)
+            else if (n == 4) {
                 e.settles = true;
+                e.dwell = dwellSeconds(t);
+            }
             else if (n == 92) {
                 e.settles = true;
                 e.moves = false;
@@ -168,6 +189,16 @@ ProgramReader::Step ProgramReader::read(const QString &line)
     s.effect = lineEffect(line);
     if (s.effect.rapid)
         rapid_ = *s.effect.rapid;
+    s.rapid = rapid_;
+    return s;
+}
+
+ProgramReader::Step ProgramReader::command(const QString &line) const
+{
+    Step s;
+    s.reading.previous = s.reading.current = position_;
+    s.reading.feed = position_.F;
+    s.effect = lineEffect(line);
     s.rapid = rapid_;
     return s;
 }

@@ -31,15 +31,18 @@ double wordNumber(QStringView text);
 
 // What a line does to the machine beyond its move, read from its capital
 // G and M words: the motion mode it sets (G0 or G1), the spindle turned on
-// (M3, M4) or off (M5), the work origin set (G92), and whether the machine
-// answers it only after all motion has ended (M3-M5, G4, G92, "$" lines).
+// (M3, M4) or off (M5), the work origin set (G92), a dwell (G4 with its P
+// seconds), and whether the machine answers it only after all motion has
+// ended (M3-M5, G4, G92, "$" lines).
 struct LineEffect {
     std::optional<bool> rapid;
     std::optional<bool> spindle;
     bool settles = false;
     bool moves = true;   // a line the machine plans as a move
     bool homing = false; // "$H"
+    bool unlock = false; // "$X": out of an alarm without homing
     bool origin = false; // G92
+    double dwell = 0;    // seconds the machine stands before it answers (G4)
 };
 LineEffect lineEffect(QStringView line);
 
@@ -60,6 +63,9 @@ public:
     explicit ProgramReader(bool negateX = false) : negateX_(negateX) {}
     // Throws VelistoError for a word that is not a number.
     Step read(const QString &line);
+    // A command of the link's own, such as "$X": its words are not
+    // coordinates; the tool stays where it was.
+    Step command(const QString &line) const;
 
 private:
     MachinePosition position_;

@@ -9,7 +9,7 @@ namespace velisto::link {
 
 MachineChannel::MachineChannel()
 {
-    for (QTimer *t : {&boundTimer_, &askTimer_, &silenceTimer_}) {
+    for (QTimer *t : {&boundTimer_, &silenceTimer_}) {
         t->setSingleShot(true);
         t->setTimerType(Qt::PreciseTimer);
     }
@@ -26,7 +26,6 @@ MachineChannel::MachineChannel()
         if (waited && onSilent)
             onSilent();
     });
-    askTimer_.callOnTimeout([this] { ask(); });
     silenceTimer_.callOnTimeout([this] {
         if (!listening_)
             return;
@@ -35,11 +34,13 @@ MachineChannel::MachineChannel()
         if (onQuiet)
             onQuiet();
     });
+    pollTimer_.callOnTimeout([this] { ask(); });
 }
 
 MachineChannel::~MachineChannel()
 {
     stopTimers();
+    pollTimer_.stop();
     if (link_)
         link_->setArrival({});
 }
@@ -52,7 +53,6 @@ int MachineChannel::timerMs(qint64 ms)
 void MachineChannel::stopTimers()
 {
     boundTimer_.stop();
-    askTimer_.stop();
     silenceTimer_.stop();
 }
 
@@ -67,12 +67,21 @@ void MachineChannel::open(std::unique_ptr<ByteLink> link)
 void MachineChannel::close()
 {
     forget();
+    pollTimer_.stop();
+    questionOut_ = false;
+    last_.reset();
     reader_.reset();
     if (!link_)
         return;
     std::unique_ptr<ByteLink> l = std::move(link_);
     l->setArrival({});
     l->close();
+}
+
+void MachineChannel::startPolling()
+{
+    questionOut_ = false;
+    pollTimer_.start(std::max(pollMs, 1));
 }
 
 void MachineChannel::forget()
@@ -84,41 +93,51 @@ void MachineChannel::forget()
     next_ = {};
 }
 
-void MachineChannel::sendLine(const QString &text, qint64 boundMs, qint64 askAfterMs)
+void MachineChannel::sendLine(const SentLine &line, qint64 boundMs)
 {
     if (!link_)
         throw LinkError(QStringLiteral("彫刻機に接続していません。"));
     forget();
-    link_->send(text.toLatin1() + machine::kLineEnd);
+    last_ = line;
+    link_->send(line.text.toLatin1() + machine::kLineEnd);
     sentAt_ = reader_.fed();
     inFlight_ = true;
     boundMs_ = boundMs;
     boundTimer_.start(timerMs(boundMs));
-    if (askAfterMs >= 0) {
-        askTimer_.setSingleShot(true);
-        askTimer_.start(timerMs(askAfterMs));
-    }
 }
 
 void MachineChannel::keepWaiting()
 {
-    if (inFlight_)
+    if (boundTimer_.isActive() && !listening_)
         boundTimer_.start(timerMs(boundMs_));
 }
 
 void MachineChannel::ask()
 {
-    if (!inFlight_ || !link_)
+    if (!link_ || !link_->isOpen())
+        return;
+    // One question at a time: a status line then answers the last one.
+    if (questionOut_ && questionClock_.isValid() && questionClock_.elapsed() < questionLostMs)
         return;
     try {
         link_->send(QByteArray(1, machine::kStatusQuery));
     } catch (const LinkError &e) {
-        forget();
-        if (onDropped)
-            onDropped(e);
+        dropped(e);
         return;
     }
-    askTimer_.start(std::max(pollMs, 1));
+    ++asked_;
+    questionOut_ = true;
+    questionClock_.start();
+}
+
+void MachineChannel::dropped(const LinkError &e)
+{
+    stopTimers();
+    pollTimer_.stop();
+    listening_ = false;
+    next_ = {};
+    if (onDropped)
+        onDropped(e);
 }
 
 void MachineChannel::sendByte(char byte)
@@ -173,8 +192,6 @@ void MachineChannel::onArrival()
                 if (bytes.isEmpty())
                     break;
                 reader_.feed(bytes);
-                if (listening_)
-                    silenceTimer_.start(std::max(silenceMs_, 0));
             }
             while (link_) {
                 const qint64 start = reader_.taken();
@@ -184,23 +201,30 @@ void MachineChannel::onArrival()
                 const ReplyKind k = r->kind();
                 if (k == ReplyKind::Blank)
                     continue; // no reply at all
+                if (k == ReplyKind::Status) {
+                    questionOut_ = false;
+                    answered_ = asked_;
+                } else if (listening_) {
+                    // The machine still talks: the silence starts again.
+                    silenceTimer_.start(std::max(silenceMs_, 0));
+                }
                 // Bytes that came before the line went out cannot answer it.
-                const bool answers = inFlight_ && start >= sentAt_ && (k == ReplyKind::Ok || k == ReplyKind::Error);
-                if (answers) {
+                std::optional<SentLine> answered;
+                if (inFlight_ && start >= sentAt_ && (k == ReplyKind::Ok || k == ReplyKind::Error)) {
                     inFlight_ = false;
                     stopTimers();
                     boundMs_ = 0;
+                    answered = last_; // the answer may send the next line
                 }
                 if (onReply)
-                    onReply(*r, answers);
+                    onReply(*r, answered ? &*answered : nullptr);
             }
         } while (arrivedAgain_);
     } catch (const LinkError &e) {
+        // The line in flight stays so until the owner closes the channel:
+        // the drop's message names it.
         inArrival_ = false;
-        next_ = {};
-        forget();
-        if (onDropped)
-            onDropped(e);
+        dropped(e);
         return;
     }
     inArrival_ = false;

@@ -13,6 +13,8 @@ inline constexpr char kStatusQuery = '?'; // answered at once by one status line
 
 inline constexpr char kSettings[] = "$$"; // sent once after connecting
 inline constexpr char kHome[] = "$H";
+// Out of an alarm without homing (a machine with homing off).
+inline constexpr char kUnlock[] = "$X";
 // Blank mounting: "G92 X-" X " Y-" Y "Z" Z, then these two.
 inline constexpr char kOriginPrefixX[] = "G92 X-";
 inline constexpr char kOriginPrefixY[] = " Y-";
@@ -38,6 +40,8 @@ inline constexpr char kStartupPrefix[] = "Grbl ";
 inline constexpr char kUnlockMessage[] = "[MSG:'$H'|'$X' to unlock]";
 // After a hard or soft limit the machine takes a reset only once it has said this.
 inline constexpr char kResetToContinue[] = "[MSG:Reset to continue]";
+// "$H" refused: homing is off ($22=0).
+inline constexpr char kHomingDisabled[] = "error:5";
 // A status line: "<" state ("Idle", "Run", "Hold:0", "Door:1" ...) then
 // "|"-separated fields, ">".
 inline constexpr char kStatusOpen = '<';

@@ -1,87 +1,52 @@
 #include "link/MachineReset.h"
 
-#include "link/EngraverMessages.h"
 #include "link/MachineProtocol.h"
 
 namespace velisto::link {
 
 MachineReset::MachineReset(MachineChannel &channel, MachineState &machine) : channel_(channel), machine_(machine) {}
 
-void MachineReset::begin(AfterReset after, const QString &message)
+void MachineReset::begin()
 {
-    after_ = after;
-    message_ = message;
     if (machine_.waitsForResetMessage) {
         // A hard or soft limit: the machine drops a reset that comes before
         // it says it takes one.
         phase_ = Phase::Message;
         channel_.await(boundMs());
-        changed();
         return;
     }
-    sendNow();
+    send();
 }
 
-bool MachineReset::send()
+void MachineReset::send()
 {
+    phase_ = Phase::StartUp;
     try {
         channel_.sendByte(machine::kStopByte);
     } catch (const LinkError &e) {
         phase_ = Phase::Off;
         dropped(e);
-        return false;
+        return;
     }
     machine_.resetSent();
     channel_.await(boundMs());
-    return true;
 }
 
-void MachineReset::sendNow()
+void MachineReset::mayGo()
 {
-    if (!send())
-        return;
-    phase_ = Phase::StartUp;
-    changed();
-}
-
-bool MachineReset::heard(const Reply &r)
-{
-    if (phase_ != Phase::Message || r.text != QLatin1String(machine::kResetToContinue))
-        return false;
-    sendNow();
-    return true;
-}
-
-bool MachineReset::restarted()
-{
-    if (!running())
-        return false;
-    channel_.forget();
-    phase_ = Phase::Off;
-    done(after_, message_);
-    return true;
+    if (phase_ == Phase::Message)
+        send();
 }
 
 bool MachineReset::silent()
 {
-    switch (phase_) {
-    case Phase::Message:
-        sendNow(); // the message never came: the reset goes all the same
+    if (phase_ == Phase::Message) {
+        send(); // the message never came: the reset goes all the same
         return true;
-    case Phase::StartUp:
-        phase_ = Phase::Off;
-        machine_.unanswered();
-        failed(messages::resetUnanswered(message_, boundMs()));
-        return true;
-    default:
-        return false;
     }
-}
-
-void MachineReset::stopPressed()
-{
-    if (after_ == AfterReset::Home)
-        after_ = AfterReset::Stop;
+    phase_ = Phase::Off;
+    machine_.unanswered();
+    return false;
 }
 
 } // namespace velisto::link

@@ -66,6 +66,12 @@ void MachineState::answered(const LineEffect &effect, const Reply &reply, double
             activity = MachineActivity::Idle;
         }
     }
+    if (effect.unlock && ok) {
+        // Out of the alarm where the steppers stand: no position is known.
+        locked = false;
+        alarm = 0;
+        originSet = false;
+    }
     if (effect.origin && ok)
         originSet = true;
     if (reply.text == QLatin1String("error:9"))
@@ -78,6 +84,7 @@ void MachineState::heard(const Reply &reply)
     case ReplyKind::Alarm:
         alarm = alarmCode(reply.text);
         locked = true;
+        originSet = false;
         homing = false;
         spindleOn = false;
         activity = MachineActivity::Alarm;
@@ -116,6 +123,7 @@ void MachineState::heard(const Reply &reply)
 
 void MachineState::resetSent()
 {
+    originSet = false;
     spindleOn = false;
     homing = false;
     planned.clear();

@@ -22,10 +22,12 @@ public:
     bool connected = false;                             // a link is open
     MachineActivity activity = MachineActivity::Unknown; // as the last status line said
     bool homing = false;        // "$H" is in flight
-    bool locked = false;        // takes no G-code until "$H": an alarm, the unlock message, "error:9"
+    bool locked = false;        // takes no G-code until "$H" or "$X": an alarm, the unlock message, "error:9"
     int alarm = 0;              // the alarm that locked it (0: none since the last homing)
     bool waitsForResetMessage = false; // a hard or soft limit: a reset counts only after "[MSG:Reset to continue]"
-    bool originSet = false;     // the mount's "G92" holds: no reset since it was answered
+    // The mount's "G92" holds: no reset sent or seen, no alarm and no "$X"
+    // since it was answered.
+    bool originSet = false;
     bool spindleOn = false;
     bool settingsDefaulted = false; // "error:7": the machine's settings went back to their defaults
     int resets = 0;             // start-up lines heard since the link was opened
@@ -40,7 +42,7 @@ public:
     void answered(const LineEffect &effect, const Reply &reply, double seconds = 0);
     // Any line the machine said, answers included.
     void heard(const Reply &reply);
-    // The reset byte went out: it drops what it had planned.
+    // The reset byte went out: it drops what it had planned and the origin.
     void resetSent();
     // Neither a line nor the reset that followed was answered: nothing the
     // machine said can be relied on, so it is homed before anything else.

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velisto::link {
 
@@ -58,6 +59,14 @@ double machineSeconds(const MachinePosition &from, const MachinePosition &to, bo
         return 0;
     const double t = d >= v * v / accel ? d / v + v / accel : 2 * std::sqrt(d / accel);
     return std::isfinite(t) ? std::min(t, kLongestMove) : kLongestMove;
+}
+
+qint64 replyBoundMs(double seconds, double factor, int floorMs)
+{
+    const double ms = std::ceil(factor * seconds * 1000.0);
+    if (!(ms >= floorMs)) // also NaN
+        return floorMs;
+    return qint64(std::min(ms, double(std::numeric_limits<int>::max())));
 }
 
 void PlannedMoves::accept(double seconds)

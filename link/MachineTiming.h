@@ -30,6 +30,11 @@ struct MachineRates {
 // Always finite.
 double machineSeconds(const MachinePosition &from, const MachinePosition &to, bool rapid, const MachineRates &rates);
 
+// Milliseconds to wait for what takes the machine `seconds`: times the
+// factor, rounded up, never below the floor, within a timer's range
+// whatever the number.
+qint64 replyBoundMs(double seconds, double factor, int floorMs);
+
 // The moves the machine may still hold: the last 15 accepted lines that move.
 class PlannedMoves {
 public:

@@ -1,5 +1,8 @@
 #include "link/SerialLink.h"
 
+#include <QDeadlineTimer>
+#include <algorithm>
+
 namespace velisto::link {
 
 SerialLink::SerialLink(const QString &devicePath) : port_(std::make_unique<QSerialPort>()), path_(devicePath)
@@ -47,17 +50,12 @@ void SerialLink::send(const QByteArray &bytes)
 {
     if (!port_->isOpen())
         throw LinkError(QStringLiteral("彫刻機との接続が閉じています（%1）").arg(path_));
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = port_->write(bytes.constData() + done, bytes.size() - done);
-        if (n < 0)
-            dropped();
-        done += n;
-    }
-    while (port_->bytesToWrite() > 0) {
-        if (!port_->waitForBytesWritten(5000))
-            dropped();
-    }
+    if (port_->write(bytes) != bytes.size())
+        dropped();
+    // Out now as far as the device takes it; the rest from the event loop.
+    port_->flush();
+    if (failed())
+        dropped();
 }
 
 QByteArray SerialLink::receive(int waitMs)
@@ -81,8 +79,13 @@ void SerialLink::setArrival(std::function<void()> arrived) { arrived_ = std::mov
 
 void SerialLink::close()
 {
-    if (port_ && port_->isOpen())
-        port_->close();
+    if (!port_ || !port_->isOpen())
+        return;
+    // What was sent goes first: the port would drop what it still holds.
+    QDeadlineTimer deadline(kCloseDrainMs);
+    while (port_->bytesToWrite() > 0 && !failed() && !deadline.hasExpired())
+        port_->waitForBytesWritten(int(std::max<qint64>(deadline.remainingTime(), 1)));
+    port_->close();
 }
 
 bool SerialLink::isOpen() const { return port_ && port_->isOpen(); }

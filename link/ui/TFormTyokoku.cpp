@@ -40,7 +40,9 @@ void bind(TFormTyokoku *w, QAbstractButton *b, Handler h)
     });
 }
 
-void bind(TFormTyokoku *w, QAbstractButton *b, void (EngraverSession::*handler)())
+// A handler of the session (or of a part it builds on).
+template <typename Part>
+void bind(TFormTyokoku *w, QAbstractButton *b, void (Part::*handler)())
 {
     bind(w, b, [handler](EngraverSession &s) { (s.*handler)(); });
 }
@@ -159,11 +161,11 @@ void TFormTyokoku::FormActivate()
 
 void TFormTyokoku::syncStatus()
 {
-    ui->Label4->setText(core.Label4);
+    ui->Label4->setText(core.Label4());
     if (ui->Label5->text() != core.notice)
         ui->Label5->setText(core.notice);
-    setTextIfChanged(ui->soshin_gyobango, core.soshin_gyobango);
-    ui->Button4->setText(core.Button4Text);
+    setTextIfChanged(ui->soshin_gyobango, core.soshin_gyobango());
+    ui->Button4->setText(core.Button4Text());
     ui->Image1->update();
 }
 

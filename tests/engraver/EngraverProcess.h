@@ -220,6 +220,8 @@ public:
     }
 
     std::string recordPath() const { return dir_ + "/received.txt"; }
+    // The machine's process, for what /proc tells of it.
+    pid_t pid() const { return pid_; }
 
     std::string device;
 

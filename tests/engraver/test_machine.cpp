@@ -1,20 +1,17 @@
 // velisto-engraver over its pseudo-terminal, as a program on the line meets
 // it: every expectation is what a GRBL 1.1 controller answers.
 #include "tests/engraver/EngraverProcess.h"
+#include "tests/engraver/MachineLines.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
 
-using velisto::test::EngraverProcess;
-using Lines = std::vector<std::string>;
+using namespace velisto::test;
 
 namespace {
-
-const std::string kStartUp = "Grbl 1.1h ['$' for help]";
-const std::string kUnlock = "[MSG:'$H'|'$X' to unlock]";
-
-bool startsWith(const std::string &s, const std::string &prefix) { return s.rfind(prefix, 0) == 0; }
 
 // The machine's settings as "$$" lists them with the default travel: GRBL
 // 1.1's order, X and Y homing to their minimum and Z up ($23=3), homing and
@@ -112,6 +109,59 @@ TEST_F(Mounted, AResetClearsTheFeedAndTheWorkOffsetButKeepsHome)
               (Lines{"G1 X-1 F100", "$#", "<0x18>", "G1 X6", "$#", "G0 X-5", "$G"}));
 }
 
+// A line past the 80-byte line buffer is refused whole, whatever it holds
+// past the 80th character, and the next line is read as usual.
+TEST_F(Mounted, ALineLongerThanTheLineBufferIsRefusedWholeUpToItsEnd)
+{
+    const std::string past(100, '0');
+    const LineCase refused[] = {
+        {"G1X-3F100." + past, "error:11"},
+        {"G1X-3F1" + past + "\x01G0X-9", "error:11"}, // the rest is dropped, a control byte too
+        {"G1X-3F1" + past + "(comment)X-9;more", "error:11"},
+    };
+    for (const LineCase &c : refused) {
+        EXPECT_EQ(e.exchange(c.line), Lines{c.answer}) << c.line;
+        EXPECT_EQ(e.exchange("G1 X-4"), Lines{"error:22"}); // no feed was set
+    }
+    e.send("?");
+    EXPECT_TRUE(startsWith(e.line().value_or(""), "<Idle|MPos:-129.000,-129.000,-2.000|")); // nothing moved
+    EXPECT_EQ(e.exchange("G0 X-5"), Lines{"ok"});
+}
+
+// GRBL keeps nothing of a line past its line buffer: a line that never
+// ends does not grow the machine, and when it ends it is refused.
+TEST_F(Mounted, AnEndlessLineLeavesTheMachinesMemoryAsItWas)
+{
+    const auto residentKb = [&] {
+        std::ifstream status("/proc/" + std::to_string(e.pid()) + "/status");
+        for (std::string l; std::getline(status, l);)
+            if (l.rfind("VmRSS:", 0) == 0)
+                return std::stol(l.substr(6));
+        return -1L;
+    };
+    e.send("?");
+    ASSERT_TRUE(startsWith(e.line().value_or(""), "<Idle|"));
+    const long before = residentKb();
+    ASSERT_GT(before, 0);
+    const std::string chunk(1 << 20, 'X');
+    for (int mb = 0; mb < 64; ++mb)
+        e.send(chunk);
+    // The report comes after every byte before it was read.
+    e.send("?");
+    const std::string report = e.line(60000).value_or("");
+    EXPECT_TRUE(startsWith(report, "<Idle|MPos:-129.000,-129.000,-2.000|Bf:15,127|")) << report;
+    const long after = residentKb();
+    EXPECT_LT(after - before, 4096) << before << " kB before, " << after << " kB after 64 MB";
+    EXPECT_EQ(e.exchange(""), Lines{"error:11"});
+    EXPECT_EQ(e.exchange("G0 X-5"), Lines{"ok"});
+    // The record holds the line by its first kilobyte.
+    const Lines record = e.recordOf(6);
+    ASSERT_EQ(record.size(), 6u);
+    EXPECT_EQ(record[4].size(), 1024u);
+    EXPECT_EQ(record[4].find_first_not_of('X'), std::string::npos);
+    EXPECT_EQ(record[5], "G0 X-5");
+}
+
 TEST(Engraver, SettingsHomingAndTheMountStayInsideTheSoftLimits)
 {
     EngraverProcess e{{"--time-scale", "0", "--homing-time", "0"}};
@@ -133,25 +183,32 @@ TEST(Engraver, SettingsHomingAndTheMountStayInsideTheSoftLimits)
 
 TEST(Engraver, AfterALimitNothingIsAnsweredUntilTheResetThenItIsLocked)
 {
-    EngraverProcess e{{"--time-scale", "0", "--homing-time", "0"}};
-    ASSERT_TRUE(e.open());
-    ASSERT_EQ(e.exchange("$H"), Lines{"ok"});
-    e.send("G0 X1\r"); // home is X -149: X1 is beyond 0
-    EXPECT_EQ(e.linesUntil([](const std::string &l) { return startsWith(l, "[MSG"); }),
-              (Lines{"ALARM:2", "[MSG:Reset to continue]"}));
-    // Lines get nothing, "$H" neither; a status report still comes.
-    e.send("G0 X-1\r$H\r?");
-    const std::string status = e.line().value_or("");
-    EXPECT_TRUE(startsWith(status, "<Alarm|MPos:-149.000,-149.000,-1.000|")) << status;
-    // The reset: an "ok" for the line that tripped the limit, the start-up
-    // line and the lock.
-    e.send("\x18");
-    EXPECT_EQ(e.linesUntil([](const std::string &l) { return l == kUnlock; }), (Lines{"ok", "", kStartUp, kUnlock}));
-    EXPECT_EQ(e.exchange("G0 X-1"), Lines{"error:9"});
-    EXPECT_EQ(e.exchange("$H"), Lines{"ok"});
-    EXPECT_EQ(e.exchange("G0 X-1"), Lines{"ok"});
-    // What came during the alarm was never taken in.
-    EXPECT_EQ(e.recordOf(6), (Lines{"$H", "G0 X1", "<0x18>", "G0 X-1", "$H", "G0 X-1"}));
+    const std::pair<std::string, Lines> unlocks[] = {
+        {"$H", {"ok"}},
+        {"$X", {"[MSG:Caution: Unlocked]", "ok"}},
+    };
+    for (const auto &[unlock, answer] : unlocks) {
+        EngraverProcess e{{"--time-scale", "0", "--homing-time", "0"}};
+        ASSERT_TRUE(e.open());
+        ASSERT_EQ(e.exchange("$H"), Lines{"ok"});
+        e.send("G0 X1\r"); // home is X -149: X1 is beyond 0
+        EXPECT_EQ(e.linesUntil([](const std::string &l) { return startsWith(l, "[MSG"); }),
+                  (Lines{"ALARM:2", "[MSG:Reset to continue]"}));
+        // Lines get nothing, "$H" and "$X" neither; a status report still comes.
+        e.send("G0 X-1\r$H\r$X\r?");
+        const std::string status = e.line().value_or("");
+        EXPECT_TRUE(startsWith(status, "<Alarm|MPos:-149.000,-149.000,-1.000|")) << status;
+        // The reset: an "ok" for the line that tripped the limit, the start-up
+        // line and the lock.
+        e.send("\x18");
+        EXPECT_EQ(e.linesUntil([](const std::string &l) { return l == kUnlock; }),
+                  (Lines{"ok", "", kStartUp, kUnlock}));
+        EXPECT_EQ(e.exchange("G0 X-1"), Lines{"error:9"});
+        EXPECT_EQ(e.exchange(unlock), answer);
+        EXPECT_EQ(e.exchange("G0 X-1"), Lines{"ok"});
+        // What came during the alarm was never taken in.
+        EXPECT_EQ(e.recordOf(6), (Lines{"$H", "G0 X1", "<0x18>", "G0 X-1", unlock, "G0 X-1"}));
+    }
 }
 
 TEST(Engraver, ThePlannerHoldsTheOkWhileItsFifteenBlocksAreFullAndAResetAnswersTheWaitingLine)
@@ -243,15 +300,16 @@ TEST(Engraver, BytesSentAheadOfTheReadingBeyondTheReceiveBufferAreLost)
     // its 127-byte buffer and the rest is lost.
     EngraverProcess e{{"--time-scale", "0", "--homing-time", "4"}};
     ASSERT_TRUE(e.open());
-    e.send("$H\r?");
-    ASSERT_TRUE(startsWith(e.line().value_or(""), "<Home|"));
+    e.send("$H\r");
+    ASSERT_EQ(e.recordOf(1), Lines{"$H"}); // homing
     std::string ahead;
     for (int n = 10; n < 30; ++n)
         ahead += "N" + std::to_string(n) + " G0Z-2\r"; // ten bytes each
     ASSERT_EQ(ahead.size(), 200u);
     e.send(ahead + "?");
-    // Still homing when all of it came: the status report says so.
-    ASSERT_TRUE(startsWith(e.line().value_or(""), "<Home|"));
+    // Still homing when all of it came: the report comes after the cycle,
+    // as Home, and shows the receive buffer full.
+    EXPECT_TRUE(startsWith(e.line().value_or(""), "<Home|MPos:-149.000,-149.000,-1.000|Bf:15,0|"));
     // Homing ends; twelve whole lines were kept and seven bytes of the
     // thirteenth, which the next line end completes.
     Lines oks;
@@ -287,15 +345,38 @@ TEST(Engraver, WithSoftLimitsOffAnyTargetIsTaken)
     EXPECT_EQ(e.exchange("G0 X10 Z5"), Lines{"ok"}); // beyond home
 }
 
+TEST(Engraver, DuringHomingNoStatusReportComesUntilTheCycleEndsThenOne)
+{
+    EngraverProcess e{{"--time-scale", "0", "--homing-time", "2"}};
+    ASSERT_TRUE(e.open());
+    const auto sent = std::chrono::steady_clock::now();
+    e.send("$H\r");
+    ASSERT_EQ(e.recordOf(1), Lines{"$H"}); // homing
+    e.send("?");
+    e.send("?");
+    e.send("?");
+    // One report for the three, made at home when the cycle ends, still
+    // homing, then the answer to "$H".
+    const Lines got = e.linesUntil(EngraverProcess::isAnswer);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::seconds(2));
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_TRUE(startsWith(got[0], "<Home|MPos:-149.000,-149.000,-1.000|Bf:15,127|")) << got[0];
+    EXPECT_EQ(got[1], "ok");
+    EXPECT_TRUE(startsWith(e.status().back(), "<Idle|MPos:-149.000,-149.000,-1.000|")); // one at a time again
+}
+
 TEST(Engraver, HomingTakesItsTimeAndAResetDuringItFailsIt)
 {
     EngraverProcess e{{"--time-scale", "0", "--homing-time", "30"}};
     ASSERT_TRUE(e.open());
-    e.send("$H\r?");
-    EXPECT_TRUE(startsWith(e.line().value_or(""), "<Home|"));
-    e.send("\x18");
+    e.send("$H\r");
+    ASSERT_EQ(e.recordOf(1), Lines{"$H"}); // homing
+    // The reset comes before the report asked for during the cycle, which
+    // is then never made.
+    e.send("?\x18");
     EXPECT_EQ(e.linesUntil([](const std::string &l) { return l == kUnlock; }),
               (Lines{"ALARM:6", "ok", "", kStartUp, kUnlock}));
+    EXPECT_EQ(e.exchange("G0 X-1"), Lines{"error:9"}); // no report before the answer
 }
 
 TEST(Engraver, AFreshEepromPrintsItsErrorAndTheSettingsWhenFirstOpened)

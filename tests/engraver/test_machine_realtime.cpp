@@ -3,35 +3,15 @@
 // size, the lock at power-up, the limits and the resets, each as a GRBL 1.1
 // controller answers them.
 #include "tests/engraver/EngraverProcess.h"
+#include "tests/engraver/MachineLines.h"
 
 #include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 
-using velisto::test::EngraverProcess;
-using Lines = std::vector<std::string>;
+using namespace velisto::test;
 
 namespace {
-
-const std::string kStartUp = "Grbl 1.1h ['$' for help]";
-const std::string kUnlock = "[MSG:'$H'|'$X' to unlock]";
-const std::string kResetToContinue = "[MSG:Reset to continue]";
-
-bool startsWith(const std::string &s, const std::string &prefix) { return s.rfind(prefix, 0) == 0; }
-bool contains(const std::string &s, const std::string &part) { return s.find(part) != std::string::npos; }
-
-// The feed of a status report ("|FS:feed,speed"), mm/min.
-double feedOf(const std::string &report)
-{
-    const size_t at = report.find("|FS:");
-    return at == std::string::npos ? -1 : std::stod(report.substr(at + 4));
-}
-// X of a status report's machine position.
-double xOf(const std::string &report)
-{
-    const size_t at = report.find("MPos:");
-    return at == std::string::npos ? 0 : std::stod(report.substr(at + 5));
-}
 
 int oksIn(const Lines &lines) { return int(std::count(lines.begin(), lines.end(), "ok")); }
 
@@ -51,7 +31,6 @@ struct StatusCase {
     Lines before;       // what answers it before the report
     std::string report; // the report, or how it starts
     std::string part;   // and what it holds further on
-    bool readsLines = true;
 };
 
 } // namespace
@@ -64,10 +43,8 @@ TEST(EngraverRealtime, TheStatusReportTellsEachStateAndAnswersNoLine)
         // Homing on: locked from the start.
         {{}, "", {}, "<Alarm|" + zeros + "Bf:15,127" + rest, ""},
         {{"--homing-off"}, "", {}, "<Idle|" + zeros + "Bf:15,127" + rest, ""},
-        // Homing; the line sent meanwhile waits unread in the receive buffer.
-        {{"--homing-time", "30"}, "$H\rG0 X-1\r", {}, "<Home|" + zeros + "Bf:15,120" + rest, "", false},
-        // A hold with nothing moving stands at once.
-        {{"--homing-off"}, "!", {}, "<Hold:1|" + zeros + "Bf:15,127" + rest, ""},
+        // A hold with nothing moving is complete at once.
+        {{"--homing-off"}, "!", {}, "<Hold:0|" + zeros + "Bf:15,127" + rest, ""},
         // The spindle's speed as it turns.
         {{"--homing-off"}, "M3 S850\r", {"ok"}, "<Idle|" + zeros + "Bf:15,127|FS:0,850|WCO:0.000,0.000,0.000>", ""},
         // A move of ten seconds: one block taken.
@@ -88,9 +65,7 @@ TEST(EngraverRealtime, TheStatusReportTellsEachStateAndAnswersNoLine)
         EXPECT_TRUE(startsWith(report, c.report)) << c.sent << ": " << report;
         EXPECT_TRUE(contains(report, c.part)) << c.sent << ": " << report;
         // The next line's answer is its own: the report answered nothing.
-        if (c.readsLines) {
-            EXPECT_EQ(e.exchange("$G").back(), "ok") << c.sent;
-        }
+        EXPECT_EQ(e.exchange("$G").back(), "ok") << c.sent;
     }
 }
 
@@ -104,15 +79,16 @@ TEST(EngraverRealtime, AFeedHoldSlowsToAStopKeepsPlanningUntilFullAndGoesOnAtThe
     for (int i = 0; i < 15; ++i)
         answers.push_back(e.line().value_or("(none)"));
     ASSERT_EQ(answers, Lines(15, "ok"));
-    // Up to speed, then "!": it slows down at 10 mm/s² (Hold:0), then stands.
+    // Up to speed, then "!": it slows down at 10 mm/s² (Hold:1), then
+    // stands, the hold complete (Hold:0).
     Lines between;
     ASSERT_FALSE(e.statusUntil([](const std::string &r) { return feedOf(r) >= 300; }, &between).empty());
     e.send("!");
     Lines got = e.status();
     ASSERT_FALSE(got.empty());
-    EXPECT_TRUE(startsWith(got.back(), "<Hold:0|")) << got.back();
+    EXPECT_TRUE(startsWith(got.back(), "<Hold:1|")) << got.back();
     between.insert(between.end(), got.begin(), got.end() - 1);
-    const std::string held = e.statusUntil([](const std::string &r) { return startsWith(r, "<Hold:1|"); }, &between);
+    const std::string held = e.statusUntil([](const std::string &r) { return startsWith(r, "<Hold:0|"); }, &between);
     ASSERT_FALSE(held.empty());
     EXPECT_TRUE(contains(held, "|FS:0,")) << held;
     // Blocks that ended while it slowed made room for as many more lines;
@@ -128,7 +104,7 @@ TEST(EngraverRealtime, AFeedHoldSlowsToAStopKeepsPlanningUntilFullAndGoesOnAtThe
         &whileHeld);
     EXPECT_EQ(whileHeld, Lines{});
     EXPECT_EQ(xOf(still), xOf(held)) << still;
-    EXPECT_TRUE(startsWith(still, "<Hold:1|")) << still;
+    EXPECT_TRUE(startsWith(still, "<Hold:0|")) << still;
     // "~": it goes on, the next "ok" comes when a block ends, and every
     // line is answered by the end.
     e.send("~");
@@ -160,7 +136,7 @@ TEST(EngraverRealtime, TheHoldButtonHoldsAtItsLineForItsSecondsThenGoesOnByItsel
     ASSERT_EQ(answers, Lines(19, "ok"));
     const Lines got = e.status();
     ASSERT_EQ(got.size(), 1u) << got.front();
-    EXPECT_TRUE(startsWith(got.back(), "<Hold:1|MPos:-4.000,0.000,0.000|Bf:0,")) << got.back();
+    EXPECT_TRUE(startsWith(got.back(), "<Hold:0|MPos:-4.000,0.000,0.000|Bf:0,")) << got.back();
     // Let go: the rest is answered, not before the two seconds.
     Lines rest;
     const std::string after = e.statusUntil([](const std::string &r) { return !startsWith(r, "<Hold"); }, &rest);
@@ -255,7 +231,7 @@ TEST(EngraverRealtime, ALineBeyondTheTravelWhileMovingHoldsToAStopBeforeItsAlarm
     e.send("G0 X1\r");
     Lines got = e.status();
     ASSERT_FALSE(got.empty());
-    EXPECT_TRUE(startsWith(got.back(), "<Hold:0|")) << got.back();
+    EXPECT_TRUE(startsWith(got.back(), "<Hold:1|")) << got.back();
     got = e.linesUntil([](const std::string &l) { return l == kResetToContinue; });
     EXPECT_EQ(got, (Lines{"ALARM:2", kResetToContinue}));
     // It stood short of the move's end and of where it was: the position holds.
@@ -277,8 +253,8 @@ TEST(EngraverRealtime, AResetClearsTheWorkOffsetAndLocksOnlyAMovingMachine)
 {
     const ResetCase cases[] = {
         {"moving", "", "<Run|", {"ALARM:3", "", kStartUp, kUnlock}, "error:9"},
-        {"slowing", "!", "<Hold:0|", {"ALARM:3", "", kStartUp, kUnlock}, "error:9"},
-        {"held", "!", "<Hold:1|", {"", kStartUp}, "ok"},
+        {"slowing", "!", "<Hold:1|", {"ALARM:3", "", kStartUp, kUnlock}, "error:9"},
+        {"held", "!", "<Hold:0|", {"", kStartUp}, "ok"},
     };
     for (const ResetCase &c : cases) {
         EngraverProcess e{{"--homing-off", "--time-scale", "1"}};

@@ -153,9 +153,9 @@ TEST(MachineTime, AFeedHoldSlowsToAStopAndOnlyAStandingHoldTakesTheCycleStart)
     // is ignored. Half a second in: 10 * 0.5 - 10 * 0.5² / 2 = 3.75 mm on.
     k.send("~", 1.2);
     k.send("?", 1.5);
-    EXPECT_EQ(k.m.takeOutput().rfind("<Hold:0|MPos:-140.250,-149.000,-1.000|Bf:14,127|FS:300,0", 0), 0u);
+    EXPECT_EQ(k.m.takeOutput().rfind("<Hold:1|MPos:-140.250,-149.000,-1.000|Bf:14,127|FS:300,0", 0), 0u);
     k.send("?", 2.5);
-    EXPECT_EQ(k.m.takeOutput().rfind("<Hold:1|MPos:-139.000,-149.000,-1.000|Bf:14,127|FS:0,0", 0), 0u);
+    EXPECT_EQ(k.m.takeOutput().rfind("<Hold:0|MPos:-139.000,-149.000,-1.000|Bf:14,127|FS:0,0", 0), 0u);
     EXPECT_EQ(k.m.position(2.9)[0], -139.0);
     // Going on at 3 s: the last 10 mm from a stand, 1 s up and 1 s down.
     k.send("~", 3.0);
@@ -173,9 +173,9 @@ TEST(MachineTime, AFeedHoldSlowsDownAcrossTheBlocksAhead)
     k.send("!", 1.2);
     k.m.takeOutput();
     k.send("?", 2.1);
-    EXPECT_EQ(k.m.takeOutput().rfind("<Hold:0|MPos:-137.050,-149.000,-1.000|Bf:14,127|", 0), 0u);
+    EXPECT_EQ(k.m.takeOutput().rfind("<Hold:1|MPos:-137.050,-149.000,-1.000|Bf:14,127|", 0), 0u);
     k.send("?", 2.3);
-    EXPECT_EQ(k.m.takeOutput().rfind("<Hold:1|MPos:-137.000,-149.000,-1.000|Bf:14,127|FS:0,0", 0), 0u);
+    EXPECT_EQ(k.m.takeOutput().rfind("<Hold:0|MPos:-137.000,-149.000,-1.000|Bf:14,127|FS:0,0", 0), 0u);
     // From a stand at 3 s, 8 mm to go: up to sqrt(10 * 8) mm/s and down.
     k.send("~", 3.0);
     EXPECT_NEAR(k.answeredAt(), 3.0 + 2 * std::sqrt(80.0) / 10, 1e-6);
@@ -189,8 +189,8 @@ TEST(MachineTime, TheHoldButtonLetGoWhileTheToolSlowsDownGoesOnOnceItStands)
     // the last 10 mm in 2 s.
     MachineOptions o;
     o.homing = false;
-    o.holdAtLine = 2;
-    o.holdSeconds = 0.1;
+    o.presses.holdAtLine = 2;
+    o.presses.holdSeconds = 0.1;
     Machine m(o);
     const auto send = [&](const std::string &bytes, double t) {
         for (char c : bytes)
@@ -200,7 +200,7 @@ TEST(MachineTime, TheHoldButtonLetGoWhileTheToolSlowsDownGoesOnOnceItStands)
     send("(button)\rM3\r", 1.0);
     m.takeOutput();
     send("?", 1.5);
-    EXPECT_EQ(m.takeOutput().rfind("<Hold:0|", 0), 0u);
+    EXPECT_EQ(m.takeOutput().rfind("<Hold:1|", 0), 0u); // still slowing down
     double t = 1.5;
     std::string out;
     while (out.find("ok") == std::string::npos && t < 100) {

@@ -40,6 +40,17 @@ inline bool waitUntil(const std::function<bool()> &done, int ms = 60000)
     return true;
 }
 
+// The reply log without the status lines, which answer no line and come
+// four times a second.
+inline QStringList withoutStatus(const QStringList &replyLog)
+{
+    QStringList log;
+    for (const QString &l : replyLog)
+        if (!l.startsWith(QLatin1String(">><")))
+            log << l;
+    return log;
+}
+
 // Runs the event loop until the session is idle again.
 inline bool settle(const link::EngraverSession &s, int ms = 60000)
 {

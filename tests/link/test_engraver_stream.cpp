@@ -93,14 +93,15 @@ TEST_F(OverPty, AWholeProgramIsStreamedAndEveryLineAnsweredOk)
     s.Button11Click();
     run(&EngraverSession::Button6Click);
     EXPECT_TRUE(platform.messages.isEmpty()) << platform.messages.join('\n').toStdString();
-    EXPECT_EQ(s.soshin_gyobango, "0");
-    EXPECT_TRUE(s.Label4.startsWith("彫刻が終わりました")) << s.Label4.toStdString();
+    EXPECT_EQ(s.soshin_gyobango(), "0");
+    EXPECT_TRUE(s.Label4().startsWith("彫刻が終わりました")) << s.Label4().toStdString();
 
     QStringList expectedReceived{"$$", "$H", "$H", "G92 X-20 Y-20Z1", "G0 X0 Y0", "G0 Z0"};
     expectedReceived << program;
     EXPECT_EQ(engraver.received(), expectedReceived);
     // Every line answered "ok": two log lines per program line.
-    const QStringList log = s.Memo2.mid(s.Memo2.size() - 2 * program.size());
+    const QStringList replies = test::withoutStatus(s.Memo2);
+    const QStringList log = replies.mid(replies.size() - 2 * program.size());
     for (int i = 0; i < program.size(); ++i) {
         ASSERT_EQ(log[2 * i], ">>ok") << program[i].toStdString();
         ASSERT_EQ(log[2 * i + 1], program[i]);
@@ -133,7 +134,8 @@ TEST_F(OverPty, AMoveOutsideTheTravelStopsTheStreamAtItsAlarm)
     run(&EngraverSession::Button4Click);
     s.hooks.program = [] { return QStringList{"G0 Z-1"}; };
     run(&EngraverSession::Button6Click);
-    EXPECT_EQ(s.Memo2.mid(s.Memo2.size() - 2), (QStringList{">>ok", "G0 Z-1"}));
+    const QStringList replies = test::withoutStatus(s.Memo2);
+    EXPECT_EQ(replies.mid(replies.size() - 2), (QStringList{">>ok", "G0 Z-1"}));
     EXPECT_EQ(platform.messages.size(), 1) << platform.messages.join('\n').toStdString();
 }
 
@@ -156,7 +158,7 @@ TEST_F(OverPty, ALinkThatDropsMidStreamEndsItWithAMessage)
         << platform.messages[0].toStdString();
     EXPECT_FALSE(s.linkOpen());
     EXPECT_FALSE(s.streaming());
-    EXPECT_EQ(s.soshin_gyobango, "0");
+    EXPECT_EQ(s.soshin_gyobango(), "0");
     EXPECT_EQ(engraver.received().size(), 10);
     EXPECT_EQ(s.Memo2.filter("G0 Z-").mid(0, 4), (QStringList{"G0 Z-0", "G0 Z-1", "G0 Z-2", "G0 Z-3"}));
     s.Button14Click(); // leaving with no link is harmless

@@ -4,98 +4,20 @@
 // engraver window against machines that take their time, alarm, refuse a
 // line, or misbehave (scripted machines of the test's own on a pty).
 // Every wait is on what the machine recorded or what the window shows.
-#include "app/Application.h"
 #include "app/Tform_assist.h"
-#include "editor/ui/TForm2.h"
 #include "engraving/ProgramDriver.h"
-#include "engraving/ui/NcSettingsPanel.h"
-#include "link/ui/TFormTyokoku.h"
-#include "platform/Forms.h"
-#include "tests/link/LinkFixtures.h"
-#include "tests/support/RecordingPlatform.h"
+#include "tests/link/EngraverWindowFixture.h"
 #include "tests/support/SealDesigns.h"
-#include "ui_Panel26.h"
-#include "ui_TForm2.h"
-#include "ui_Tform_assist.h"
 
 #include <QAccessible>
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QTest>
-#include <gtest/gtest.h>
 
 using namespace velisto;
+using test::EngraverWindow;
 using test::waitUntil;
 
 namespace {
-
-struct EngraverWindow : ::testing::Test {
-    test::RecordingPlatform platform;
-    test::LocalEngraver engraver;
-    std::unique_ptr<Application> app;
-    TFormTyokoku *w = nullptr;
-
-    void start(const QString &device)
-    {
-        qputenv(link::kEngraverDeviceVariable, device.toLocal8Bit());
-        app = std::make_unique<Application>();
-        app->createForms();
-        qunsetenv(link::kEngraverDeviceVariable);
-        app->showMainWindow();
-        w = FormTyokoku;
-        // Short waits where the machine is quick; the bounds stay the
-        // session's own rules.
-        w->core.calibrationMs = 100;
-        w->core.drainSilenceMs = 300;
-        w->core.settleMs = 0;
-    }
-    // velisto-engraver with the options, then the window on it.
-    void startEngraver(const QStringList &options = {})
-    {
-        ASSERT_TRUE(engraver.start(options));
-        start(engraver.device);
-        ASSERT_EQ(w->ui->ComboBox1->currentText(), engraver.device);
-    }
-    // "3." into the editor (unless it is shown), the drawer's "彫刻" twice,
-    // then "コード作成".
-    void makeCode(const QString &diameter)
-    {
-        if (!Form2->isVisible())
-            QTest::mouseClick(form_assist->ui->Button11, Qt::LeftButton);
-        QTest::mouseClick(Form2->ui->SpeedButton1, Qt::LeftButton);
-        QTest::mouseClick(Form2->drawerButton("Button24"), Qt::LeftButton);
-        QTest::mouseClick(Form2->drawerButton("Button54"), Qt::LeftButton);
-        Form2->Panel26->ui()->Edit3->setText(diameter);
-        QTest::mouseClick(Form2->Panel26->ui()->Button72, Qt::LeftButton);
-    }
-    void click(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
-    // Clicks and waits until the window's session is idle again.
-    void clickAndSettle(QAbstractButton *b, int ms = 120000)
-    {
-        click(b);
-        ASSERT_TRUE(test::settle(w->core, ms)) << b->text().toStdString();
-    }
-    void connect()
-    {
-        clickAndSettle(w->ui->Button12); // 通信開始
-        ASSERT_TRUE(w->core.linkOpen()) << platform.messages.join('\n').toStdString();
-        ASSERT_TRUE(platform.messages.isEmpty()) << platform.messages.join('\n').toStdString();
-    }
-    void useProgram(const QStringList &program)
-    {
-        w->setProgramSource([program] { return LineText(program); });
-    }
-    // The reply log's last n lines but the status lines (which answer no line).
-    QStringList replies(int n) const
-    {
-        QStringList log;
-        for (const QString &l : w->core.Memo2)
-            if (!l.startsWith(">><"))
-                log << l;
-        return log.mid(log.size() - n);
-    }
-    std::string messages() const { return platform.messages.join('\n').toStdString(); }
-};
 
 // The accessible objects under an interface, itself included.
 int accessibleCount(QAccessibleInterface *a)
@@ -264,44 +186,61 @@ TEST_F(EngraverWindow, SlowAnswersKeepOneLineInFlightAndAJobEndsOnItsLastReply)
     EXPECT_EQ(engraver.received().mid(10), (QStringList{"$H", "G5"}));
 }
 
-// A stop in the pause between the mount's lines; then "刃UP", "機械原点",
-// "印材取り付け" and "彫刻" each get their own replies.
-TEST_F(EngraverWindow, AfterAStopInThePauseEveryCommandRunsInStep)
+// A stop clears the work origin, whenever it comes: in the pause between
+// the mount's lines, or mounted and standing. The toggle then offers the
+// mount again, and its press sends the mount, never "G0 Z0.5" (which
+// would now lie 0.5 mm above machine zero, past the top of the travel);
+// then "刃UP", "機械原点", "印材取り付け" and "彫刻" each get their own replies.
+struct StopCase {
+    const char *name;
+    bool inThePause; // else after the mount has ended
+};
+
+struct StopClearsTheOrigin : EngraverWindow, ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopClearsTheOrigin, TheToggleMountsAgainAndEveryCommandRunsInStep)
 {
     startEngraver();
     connect();
-    const auto show = w->core.hooks.changed;
-    bool stopped = false;
-    w->core.hooks.changed = [&, show] {
-        show();
-        // After "$H" was answered, before the origin line goes out.
-        if (!stopped && w->core.streaming() && w->core.soshin_gyobango == "1") {
-            stopped = true;
-            click(w->ui->Button8);
-        }
-    };
-    clickAndSettle(w->ui->Button4); // 印材取り付け
-    w->core.hooks.changed = show;
-    ASSERT_TRUE(stopped);
-    EXPECT_EQ(engraver.received().mid(2), (QStringList{"$H", "<0x18>"}));
-    EXPECT_FALSE(w->core.needsHoming()); // stopped while idle: no alarm
-    EXPECT_EQ(w->ui->Button4->text(), "刃UP");
+    if (GetParam().inThePause) {
+        const auto show = w->core.hooks.changed;
+        bool stopped = false;
+        w->core.hooks.changed = [&, show] {
+            show();
+            // After "$H" was answered, before the origin line goes out.
+            if (!stopped && w->core.streaming() && w->core.soshin_gyobango() == "1") {
+                stopped = true;
+                click(w->ui->Button8);
+            }
+        };
+        clickAndSettle(w->ui->Button4); // 印材取り付け
+        w->core.hooks.changed = show;
+        ASSERT_TRUE(stopped);
+        EXPECT_EQ(engraver.received().mid(2), (QStringList{"$H", "<0x18>"}));
+    } else {
+        clickAndSettle(w->ui->Button4);
+        ASSERT_EQ(w->ui->Button4->text(), "刃UP");
+        clickAndSettle(w->ui->Button8);
+        EXPECT_EQ(engraver.received().mid(2), (QStringList{"$H", "G92 X-20 Y-20Z1", "G0 X0 Y0", "G0 Z0", "<0x18>"}));
+    }
+    EXPECT_FALSE(w->core.needsHoming()); // stopped while standing: no alarm
+    EXPECT_EQ(w->ui->Button4->text(), "印材取り付け");
+    EXPECT_TRUE(platform.messages.isEmpty()) << messages();
 
-    // The reset cleared the work origin: the blade-up height lies above
-    // home, and the machine's "ALARM:2" answers that very line.
     struct Step {
         QAbstractButton *button;
         QStringList lines;   // what the machine takes in
         QStringList answers; // what answers each line sent
-        QString message;     // a part of the message, "" for none
     };
+    const QStringList mount{"$H", "G92 X-20 Y-20Z1", "G0 X0 Y0", "G0 Z0"};
     const QStringList program{"G0 Z1", "G1 X1 Y1 F300", "G0 Z1"};
     useProgram(program);
     const Step steps[] = {
-        {w->ui->Button4, {"G0 Z0.5"}, {"ALARM:2"}, "\"ALARM:2\" を返したため、送信を止めました（1 行目: G0 Z0.5）"}, // 刃UP
-        {w->ui->Button13, {"<0x18>", "$H"}, {"ok"}, ""}, // 機械原点: the reset first
-        {w->ui->Button4, {"$H", "G92 X-20 Y-20Z1", "G0 X0 Y0", "G0 Z0"}, {"ok", "ok", "ok", "ok"}, ""}, // 印材取り付け
-        {w->ui->Button6, program, {"ok", "ok", "ok"}, ""}, // 彫刻
+        {w->ui->Button4, mount, {"ok", "ok", "ok", "ok"}},     // 印材取り付け
+        {w->ui->Button4, {"G0 Z0.5"}, {"ok"}},                 // 刃UP, over the new origin
+        {w->ui->Button13, {"$H"}, {"ok"}},                     // 機械原点
+        {w->ui->Button4, mount, {"ok", "ok", "ok", "ok"}},     // 印材取り付け
+        {w->ui->Button6, program, {"ok", "ok", "ok"}},         // 彫刻
     };
     for (const Step &step : steps) {
         platform.messages.clear();
@@ -309,23 +248,23 @@ TEST_F(EngraverWindow, AfterAStopInThePauseEveryCommandRunsInStep)
         const int logFrom = int(w->core.Memo2.size());
         clickAndSettle(step.button);
         EXPECT_EQ(engraver.received().mid(before), step.lines) << step.button->text().toStdString();
-        if (step.message.isEmpty())
-            EXPECT_TRUE(platform.messages.isEmpty()) << messages();
-        else
-            EXPECT_TRUE(platform.messages.size() == 1 && platform.messages[0].contains(step.message)) << messages();
+        EXPECT_TRUE(platform.messages.isEmpty()) << messages();
         // Each line sent after the reply that answered it; messages, the
-        // start-up line and what a reset's reading took in answer nothing.
-        const QStringList sent = step.lines.mid(step.lines.size() - step.answers.size());
+        // start-up line and the status lines answer nothing.
         QStringList inStep;
-        for (int i = 0; i < sent.size(); ++i)
-            inStep << ">>" + step.answers[i] << sent[i];
+        for (int i = 0; i < step.lines.size(); ++i)
+            inStep << ">>" + step.answers[i] << step.lines[i];
         QStringList logged;
-        for (const QString &l : w->core.Memo2.mid(logFrom))
-            if (!l.startsWith(">>[") && !l.startsWith(">>Grbl") && !l.startsWith(">><"))
+        for (const QString &l : test::withoutStatus(w->core.Memo2.mid(logFrom)))
+            if (!l.startsWith(">>[") && !l.startsWith(">>Grbl"))
                 logged << l;
-        EXPECT_EQ(logged.mid(logged.size() - inStep.size()), inStep) << step.button->text().toStdString();
+        EXPECT_EQ(logged, inStep) << step.button->text().toStdString();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EngraverWindow, StopClearsTheOrigin,
+                         ::testing::Values(StopCase{"InTheMountsPause", true}, StopCase{"MountedAndStanding", false}),
+                         [](const auto &i) { return std::string(i.param.name); });
 
 TEST_F(EngraverWindow, ASoftLimitAlarmThenHomingRecovers)
 {
@@ -377,8 +316,8 @@ TEST_P(StartUpOutput, ConnectsInStep)
     QStringList steps; // the status line as the connect goes
     const auto show = w->core.hooks.changed;
     w->core.hooks.changed = [&, show] {
-        if (steps.isEmpty() || steps.last() != w->core.Label4)
-            steps << w->core.Label4;
+        if (steps.isEmpty() || steps.last() != w->core.Label4())
+            steps << w->core.Label4();
         show();
     };
     connect();
@@ -447,15 +386,56 @@ TEST_F(EngraverWindow, TheConnectIsBusyFromItsFirstStep)
     EXPECT_TRUE(platform.messages.isEmpty()) << messages();
     EXPECT_EQ(engraver.received(), (QStringList{"$$", "$H"}));
     EXPECT_TRUE(w->core.linkOpen());
-    // "停止" ends a connect.
-    w->core.calibrationMs = 100;
-    w->core.drainSilenceMs = 20000;
-    click(w->ui->Button12);
-    ASSERT_TRUE(waitUntil([&] { return w->core.hasLink(); }));
-    clickAndSettle(w->ui->Button8, 5000);
-    EXPECT_FALSE(w->core.linkOpen());
-    EXPECT_EQ(w->ui->Label5->text(), "接続を中止しました。");
 }
+
+// "停止" during a second "通信開始" ends that connect and keeps a link that
+// works: the machine is reset only where the connect has set it moving (its
+// homing), and the status line says the link is open.
+struct ReconnectStop {
+    const char *name;
+    const char *step;        // the status line when "停止" is pressed
+    QStringList sent;        // what the machine takes in from the second connect on
+    QStringList homing;      // what "機械原点" then sends
+};
+
+struct StopDuringAReconnect : EngraverWindow, ::testing::WithParamInterface<ReconnectStop> {};
+
+TEST_P(StopDuringAReconnect, EndsTheConnectAndKeepsTheLink)
+{
+    const ReconnectStop c = GetParam();
+    startEngraver({"--homing-time", "3"});
+    connect();
+    clickAndSettle(w->ui->Button4);
+    ASSERT_TRUE(platform.messages.isEmpty()) << messages();
+    const int before = int(engraver.received().size());
+    w->core.calibrationMs = 1500;
+    w->core.drainSilenceMs = 20000;
+    w->core.settleMs = 0;
+    click(w->ui->Button12);
+    ASSERT_TRUE(waitUntil([&] { return w->ui->Label4->text() == QString::fromUtf8(c.step); }))
+        << w->ui->Label4->text().toStdString();
+    if (QString::fromUtf8(c.step) == "機械原点へ移動中です…") {
+        ASSERT_TRUE(engraver.waitForReceived(before + 2));
+    }
+    clickAndSettle(w->ui->Button8, 20000);
+    EXPECT_TRUE(platform.messages.isEmpty()) << messages();
+    EXPECT_EQ(engraver.received().mid(before), c.sent);
+    EXPECT_TRUE(w->core.linkOpen());
+    EXPECT_EQ(w->ui->Label4->text(), "彫刻機との接続は開いたままです。");
+    EXPECT_TRUE(w->ui->Label5->text().startsWith("接続を中止しました。")) << w->ui->Label5->text().toStdString();
+    // The link works: "機械原点" is answered in step.
+    clickAndSettle(w->ui->Button13, 20000);
+    EXPECT_TRUE(platform.messages.isEmpty()) << messages();
+    EXPECT_EQ(engraver.received().mid(before + c.sent.size()), c.homing);
+    EXPECT_EQ(replies(2), (QStringList{">>ok", "$H"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EngraverWindow, StopDuringAReconnect,
+    ::testing::Values(ReconnectStop{"InItsCalibration", "彫刻機に接続しています…", {}, {"$H"}},
+                      ReconnectStop{"ReadingTheStartUp", "彫刻機の起動を待っています…", {}, {"$H"}},
+                      ReconnectStop{"InItsHoming", "機械原点へ移動中です…", {"$$", "$H", "<0x18>"}, {"<0x18>", "$H"}}),
+    [](const auto &i) { return std::string(i.param.name); });
 
 TEST_F(EngraverWindow, ABlankDisplaySizeIsRefusedBeforeAnythingIsSent)
 {
@@ -660,15 +640,19 @@ TEST_F(EngraverWindow, AVanishedDeviceIsReportedAsGone)
 
 // Machines that are slow but say they work: one held by its own button for
 // 30 s mid-job, one with a 35-block planner still running 20 s of moves
-// when the final "M5" comes after 15 comments (which take no block). The
-// link asks "?" when an answer is late; "Run" and "Hold" keep the wait
-// going: no reset, every line "ok", the job ends on its last reply.
+// when the final "M5" comes after 15 comments (which take no block), and one
+// dwelling 3 s ("G4 P3", after a move of half a second) past a reply floor
+// of a second, reporting "Idle" meanwhile: its wait counts the dwell. The link asks "?" all along; "Run"
+// and "Hold" keep the wait going: no reset, every line "ok", the job ends on
+// its last reply.
 struct Working {
     const char *name;
     const char *options;
-    int moves;     // 1 mm cuts at F60, about a second each
-    int comments;  // before the final "M5"
-    bool held;     // the status line says the machine is paused
+    int moves;        // 1 mm cuts at F60, about a second each
+    int comments;     // before the final "M5"
+    bool held;        // the status line says the machine is paused
+    int dwellSeconds; // a "G4 P…" before the final lift, 0 for none
+    int floorMs;      // the least wait for a reply
 };
 
 struct WorkingMachine : EngraverWindow, ::testing::WithParamInterface<Working> {};
@@ -680,17 +664,20 @@ TEST_P(WorkingMachine, IsWaitedForAndNeverReset)
     connect();
     clickAndSettle(w->ui->Button4);
     ASSERT_TRUE(platform.messages.isEmpty()) << messages();
+    w->core.replyFloorMs = c.floorMs;
     QStringList program{"S850", "M3", "G1 Z-0.5 F60"};
     for (int i = 1; i <= c.moves; ++i)
         program << QStringLiteral("G1 X%1").arg(i);
     for (int i = 0; i < c.comments; ++i)
         program << QStringLiteral("(%1)").arg(i);
+    if (c.dwellSeconds > 0)
+        program << QStringLiteral("G4 P%1").arg(c.dwellSeconds);
     program << "G0 Z1" << "M5";
     useProgram(program);
     bool pausedShown = false;
     const auto show = w->core.hooks.changed;
     w->core.hooks.changed = [&, show] {
-        pausedShown = pausedShown || w->core.Label4.startsWith("彫刻機が一時停止しています（Hold");
+        pausedShown = pausedShown || w->core.Label4() == "彫刻機が一時停止しています。彫刻機で再開すると続きます。";
         show();
     };
     clickAndSettle(w->ui->Button6, 120000);
@@ -709,8 +696,10 @@ TEST_P(WorkingMachine, IsWaitedForAndNeverReset)
 
 INSTANTIATE_TEST_SUITE_P(
     EngraverWindow, WorkingMachine,
-    ::testing::Values(Working{"HeldFor30s", "--time-scale 1 --hold-at 12,30", 10, 0, true},
-                      Working{"CommentsBeforeM5On35Blocks", "--time-scale 1 --planner-blocks 35", 20, 15, false}),
+    ::testing::Values(Working{"HeldFor30s", "--time-scale 1 --hold-at 12,30", 10, 0, true, 0, 10000},
+                      Working{"CommentsBeforeM5On35Blocks", "--time-scale 1 --planner-blocks 35", 20, 15, false, 0,
+                              10000},
+                      Working{"DwellPastTheReplyFloor", "--time-scale 1", 0, 0, false, 3, 1000}),
     [](const auto &i) { return std::string(i.param.name); });
 
 // A scripted machine that answers one line "ok" and reports a hard limit in

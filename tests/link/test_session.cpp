@@ -164,11 +164,13 @@ TEST_F(Session, TheReplyLogShowsWhatFollowsRx)
 
 TEST_F(Session, ConnectReadsWhatTheMachineSaidFirstThenSettingsToTheirOkThenHomes)
 {
+    // Mounted before: the toggle says "刃UP", and a new connect sets it back.
+    connect();
+    ASSERT_EQ(s.Button4Text(), kBladeUpCaption);
     // A fresh memory: "error:7" and the settings before anything was sent.
     link->opening = "error:7\r\n$0=10\r\n$110=800.000\r\nok\r\n";
     script({"$0=10\r\n$110=1000.000\r\n$120=500.000\r\n\r\nok\r\n", "ok\r\n"});
     s.Memo1.clear();
-    s.Button4Text = kBladeUpCaption;
     s.Button12Click();
     EXPECT_TRUE(s.busy()); // from its first step
     ASSERT_TRUE(test::settle(s));
@@ -182,9 +184,9 @@ TEST_F(Session, ConnectReadsWhatTheMachineSaidFirstThenSettingsToTheirOkThenHome
     EXPECT_EQ(s.machineRates().rate[0], 1000); // "$$"'s own answer
     EXPECT_EQ(s.machineRates().accel[0], 500);
     EXPECT_EQ(s.Memo2, (QStringList{">>ok", "$H"})); // the homing
-    EXPECT_EQ(s.Button4Text, kMountCaption);
+    EXPECT_EQ(s.Button4Text(), kMountCaption);
     EXPECT_FALSE(s.soshin_wait0.isEmpty());
-    EXPECT_EQ(s.soshin_gyobango, "0");
+    EXPECT_EQ(s.soshin_gyobango(), "0");
 }
 
 TEST_F(Session, AFailedConnectSaysWhy)
@@ -219,7 +221,7 @@ TEST_F(Session, AFailedConnectSaysWhy)
     EXPECT_FALSE(s.linkOpen());
     EXPECT_EQ(link->sent, QByteArray("$$\r\x18")); // the reset once, no homing
     EXPECT_GE(t.elapsed(), 600);
-    EXPECT_TRUE(s.Label4.isEmpty()) << s.Label4.toStdString();
+    EXPECT_TRUE(s.Label4().isEmpty()) << s.Label4().toStdString();
 }
 
 TEST_F(Session, DeviceSearchListsThePairedDevicesAndSelectsTheLast)
@@ -277,8 +279,8 @@ TEST_F(Session, MachineCommandsSendTheirLines)
             script({"\r\nGrbl 1.1h ['$' for help]\r\n"}); // a reset is done at its start-up line
         run(c.command);
         EXPECT_EQ(link->sent, c.bytes);
-        EXPECT_EQ(s.Button4Text, c.caption);
-        EXPECT_EQ(s.soshin_gyobango, "0");
+        EXPECT_EQ(s.Button4Text(), c.caption);
+        EXPECT_EQ(s.soshin_gyobango(), "0");
         EXPECT_TRUE(platform.messages.isEmpty()) << platform.messages.join('\n').toStdString();
     }
 }
@@ -303,7 +305,7 @@ TEST_F(Session, MountRefusesAnOriginTheMachineCannotRead)
             EXPECT_TRUE(e.text().startsWith(QStringLiteral("彫刻原点の %1 ").arg(c.field))) << e.text().toStdString();
         }
         EXPECT_TRUE(link->sent.isEmpty());
-        EXPECT_EQ(s.Button4Text, kMountCaption);
+        EXPECT_EQ(s.Button4Text(), kMountCaption);
     }
     s.Edit1 = "12.5";
     s.Edit2 = "0";
@@ -340,7 +342,7 @@ TEST_F(Session, EngraveRefusesADisplaySizeOrAngleItCannotReadBeforeSendingAnythi
     s.kakudo = "0";
     script({"ok\r\n", "ok\r\n", "ok\r\n", "ok\r\n"});
     s.hooks.changed = [&] {
-        if (s.soshin_gyobango == "1")
+        if (s.soshin_gyobango() == "1")
             s.inzai_size = "";
     };
     run(&EngraverSession::Button6Click);
@@ -355,19 +357,19 @@ TEST_F(Session, StreamsCountTheirLinesAndKeepMessagesOutOfStep)
     QStringList counts;
     QStringList status;
     s.hooks.changed = [&] {
-        counts << s.soshin_gyobango;
+        counts << s.soshin_gyobango();
         if (s.streaming())
-            status << s.Label4;
+            status << s.Label4();
     };
     // A message between the lines' answers is logged and the wait goes on.
     script({"ok\r\n", "[MSG:Pgm End]\r\nok\r\n", "ok\r\n"});
     run(&EngraverSession::Button6Click);
     // No preview of this program: no progress while it runs, and its end at the end.
     EXPECT_EQ(status.filter(QRegularExpression(".+")), QStringList()) << status.join('|').toStdString();
-    EXPECT_TRUE(s.Label4.startsWith("彫刻が終わりました　彫刻時間：")) << s.Label4.toStdString();
+    EXPECT_TRUE(s.Label4().startsWith("彫刻が終わりました　彫刻時間：")) << s.Label4().toStdString();
     EXPECT_EQ(link->sent, QByteArray("G0 Z1\rG01 X1 Y1 F300\rM5\r"));
     EXPECT_EQ(counts.mid(0, 3), (QStringList{"0", "1", "2"}));
-    EXPECT_EQ(s.soshin_gyobango, "0");
+    EXPECT_EQ(s.soshin_gyobango(), "0");
     EXPECT_EQ(s.Memo2, (QStringList{">>ok", "G0 Z1", ">>[MSG:Pgm End]", ">>ok", "G01 X1 Y1 F300", ">>ok", "M5"}));
     EXPECT_EQ(s.bmp1.size(), QSize(450, 450));
     EXPECT_TRUE(link->chunks.empty());
@@ -378,7 +380,7 @@ TEST_F(Session, StreamsCountTheirLinesAndKeepMessagesOutOfStep)
     link->sent.clear();
     run(&EngraverSession::Button6Click);
     EXPECT_TRUE(link->sent.isEmpty());
-    EXPECT_EQ(s.soshin_gyobango, "0");
+    EXPECT_EQ(s.soshin_gyobango(), "0");
 }
 
 TEST_F(Session, OnlyOkErrorOrAlarmAnswersALine)
@@ -446,7 +448,7 @@ TEST_F(Session, AnErrorOrAlarmReplyStopsTheJobAtItsLineAndSaysWhatItMeans)
         EXPECT_EQ(m.contains("刃を上げ（G0 Z0.5）、主軸を止めました（M5）"), c.lifted) << m.toStdString();
         EXPECT_EQ(m.contains("「機械原点」"), c.locked) << m.toStdString();
         EXPECT_EQ(s.needsHoming(), c.locked);
-        EXPECT_EQ(s.soshin_gyobango, "0");
+        EXPECT_EQ(s.soshin_gyobango(), "0");
         EXPECT_FALSE(s.streaming());
         EXPECT_TRUE(link->chunks.empty());
         s.Button14Click();
@@ -462,7 +464,8 @@ TEST_F(Session, AfterAnAlarmHomingResetsFirstAndTheOtherCommandsWait)
     ASSERT_TRUE(s.needsHoming());
     platform.messages.clear();
     link->sent.clear();
-    for (auto command : {&EngraverSession::Button4Click, &EngraverSession::Button6Click}) {
+    using Command = void (EngraverSession::*)();
+    for (Command command : {Command(&EngraverSession::Button4Click), Command(&EngraverSession::Button6Click)}) {
         try {
             (s.*command)();
             ADD_FAILURE();
@@ -527,13 +530,14 @@ TEST_F(Session, StopActivationAndRefusalsDuringAStream)
     QStringList notices;
     bool clicked = false;
     s.hooks.changed = [&] {
-        if (s.soshin_gyobango != "2" || clicked)
+        if (s.soshin_gyobango() != "2" || clicked)
             return;
         clicked = true;
         s.FormActivate(); // another application and back: the queue stays
-        for (auto command : {&EngraverSession::Button11Click, &EngraverSession::Button13Click,
-                             &EngraverSession::Button14Click, &EngraverSession::Button10Click,
-                             &EngraverSession::Button12Click}) {
+        using Command = void (EngraverSession::*)();
+        for (Command command : {Command(&EngraverSession::Button11Click), Command(&EngraverSession::Button13Click),
+                                Command(&EngraverSession::Button14Click), Command(&EngraverSession::Button10Click),
+                                Command(&EngraverSession::Button12Click)}) {
             s.notice.clear();
             (s.*command)(); // refused beside the status line, no box
             notices << s.notice;
@@ -548,7 +552,7 @@ TEST_F(Session, StopActivationAndRefusalsDuringAStream)
     EXPECT_TRUE(platform.messages.isEmpty()) << platform.messages.join('\n').toStdString();
     EXPECT_TRUE(s.linkOpen());
     EXPECT_TRUE(s.soshin_naiyo.isEmpty());
-    EXPECT_EQ(s.soshin_gyobango, "0");
+    EXPECT_EQ(s.soshin_gyobango(), "0");
     EXPECT_FALSE(s.streaming());
     EXPECT_FALSE(s.needsHoming()); // no alarm: the machine was idle
     // The stop's replies were read: the next line gets its own answer.
@@ -579,25 +583,38 @@ TEST_F(Session, ALinkThatDropsEndsTheStreamAndSaysTheDeviceIsGone)
     EXPECT_EQ(s.Memo2, (QStringList{">>ok", "G0 Z1", "G0 Z2"}));
     EXPECT_FALSE(s.linkOpen());
     EXPECT_FALSE(s.streaming());
-    EXPECT_EQ(s.soshin_gyobango, "0");
+    EXPECT_EQ(s.soshin_gyobango(), "0");
     // Nothing more is sent and a new stream says there is no link.
     EXPECT_THROW(s.Button13Click(), VelistoError);
 }
 
-TEST_F(Session, StreamsNeedACalibrationAndALink)
+TEST_F(Session, StreamsNeedALinkThenACalibration)
 {
+    // Before any connect the link is what is missing, whatever the pause
+    // count says: the message tells the user to connect, nothing changes.
     s.hooks.program = [] { return QStringList{"G0 Z1"}; };
+    for (const QString &passes : {QString(), QStringLiteral("0")}) {
+        s.soshin_wait0 = passes;
+        try {
+            s.Button6Click();
+            ADD_FAILURE();
+        } catch (const VelistoError &e) {
+            EXPECT_EQ(e.text(), "彫刻機に接続していません。「通信開始」で接続してください。");
+        }
+        EXPECT_TRUE(s.soshin_naiyo.isEmpty());
+        EXPECT_FALSE(s.busy());
+    }
+    EXPECT_TRUE(link->sent.isEmpty());
+    // A link taken without the connect's calibration: the empty pause count
+    // is the platform's conversion error, before anything is sent.
+    s.soshin_wait0.clear();
+    s.useLink(std::make_unique<test::ScriptedLink>(link));
     try {
-        s.Button6Click();
-        FAIL();
+        s.Button13Click();
+        ADD_FAILURE();
     } catch (const VelistoError &e) {
         EXPECT_EQ(e.text(), "'' は有効な整数値ではありません");
     }
-    EXPECT_EQ(s.soshin_naiyo, QStringList{"G0 Z1"});
-    EXPECT_EQ(s.bmp1.pixel(0, 0), qRgb(255, 255, 255));
-    EXPECT_FALSE(s.busy());
-    s.soshin_wait0 = "0";
-    EXPECT_THROW(s.Button13Click(), VelistoError);
     EXPECT_TRUE(link->sent.isEmpty());
     EXPECT_EQ(EngraverSession::waitPasses(100000, "10"), "500");
     EXPECT_EQ(EngraverSession::waitPasses(1500, "1"), "1"); // 0.75 rounds to 1
@@ -622,9 +639,9 @@ TEST_F(Session, PreviewDrawsTheCutMovesAndEstimatesTheTime)
     expected += segmentTime(std::sqrt(100.0 + 1.0), 1000); // to (10, 0, 1)
     expected += segmentTime(1.5, 300) + segmentTime(10, 300) + segmentTime(1.5, 300) + segmentTime(5, 300);
     EXPECT_NEAR(s.Edit41.toDouble(), expected, 1e-9);
-    EXPECT_EQ(s.Label4, previewTimeText(expected));
+    EXPECT_EQ(s.Label4(), previewTimeText(expected));
     EXPECT_EQ(s.soshin_naiyo.size(), 6);
-    EXPECT_EQ(s.soshin_gyobango, "0");
+    EXPECT_EQ(s.soshin_gyobango(), "0");
 
     // A display size of 0 draws as 10; a bad word keeps the last estimate.
     s.inzai_size = "0";
@@ -694,8 +711,8 @@ TEST_F(Session, AnEstimateBelongsToTheProgramItWasMadeFor)
     ASSERT_FALSE(s.Edit41.isEmpty());
     QStringList progress;
     s.hooks.changed = [&] {
-        if (s.streaming() && s.Label4.contains("%完了"))
-            progress << s.Label4;
+        if (s.streaming() && s.Label4().contains("%完了"))
+            progress << s.Label4();
     };
     // Another program: the last preview's estimate is not its own.
     s.hooks.program = [] { return QStringList{"G0 Z1", "G01 X9 F300", "M5"}; };
@@ -707,7 +724,7 @@ TEST_F(Session, AnEstimateBelongsToTheProgramItWasMadeFor)
     script({"ok\r\n", "ok\r\n", "ok\r\n"});
     run(&EngraverSession::Button6Click);
     EXPECT_FALSE(progress.isEmpty());
-    EXPECT_TRUE(s.Label4.startsWith("彫刻が終わりました")) << s.Label4.toStdString();
+    EXPECT_TRUE(s.Label4().startsWith("彫刻が終わりました")) << s.Label4().toStdString();
 }
 
 TEST_F(Session, AStartUpLineMidJobMeansTheMachineHasResetAndTheOriginIsGone)
