@@ -49,11 +49,6 @@ struct ShopHttpServer::Impl {
     ShopService &service;
     HttpLimits limits;
     LogLine log;
-    asio::io_context loop;
-    // The acceptor, its retry timer and stop() keep to one strand.
-    asio::strand<asio::io_context::executor_type> acceptStrand = asio::make_strand(loop);
-    tcp::acceptor acceptor{acceptStrand};
-    asio::steady_timer acceptRetry{acceptStrand};
     PictureThreads renderThreads;
     asio::thread_pool storeThread{1};
     asio::thread_pool cartThreads;
@@ -75,6 +70,14 @@ struct ShopHttpServer::Impl {
     std::atomic<int> sessions{0};
     std::mutex sessionsLock;
     std::condition_variable sessionsEnded;
+    // The event loop comes after all that a connection counts on: the
+    // connections still open at the end go with the loop's handlers, and
+    // their ends give back their budgets and count themselves out.
+    asio::io_context loop;
+    // The acceptor, its retry timer and stop() keep to one strand.
+    asio::strand<asio::io_context::executor_type> acceptStrand = asio::make_strand(loop);
+    tcp::acceptor acceptor{acceptStrand};
+    asio::steady_timer acceptRetry{acceptStrand};
 
     Impl(ShopService &s, HttpLimits l, LogLine lg)
         : service(s), limits(l), log(std::move(lg)), renderThreads(l.renderThreads),
