@@ -183,11 +183,7 @@ TEST(Engraver, SettingsHomingAndTheMountStayInsideTheSoftLimits)
 
 TEST(Engraver, AfterALimitNothingIsAnsweredUntilTheResetThenItIsLocked)
 {
-    const std::pair<std::string, Lines> unlocks[] = {
-        {"$H", {"ok"}},
-        {"$X", {"[MSG:Caution: Unlocked]", "ok"}},
-    };
-    for (const auto &[unlock, answer] : unlocks) {
+    for (const auto &[unlock, answer] : kUnlocks) {
         EngraverProcess e{{"--time-scale", "0", "--homing-time", "0"}};
         ASSERT_TRUE(e.open());
         ASSERT_EQ(e.exchange("$H"), Lines{"ok"});

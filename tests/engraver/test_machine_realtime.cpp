@@ -184,11 +184,7 @@ TEST(EngraverRealtime, ThePlannerTakesItsBlocksAndCommentsAndShortMovesTakeNone)
 
 TEST(EngraverRealtime, WithHomingOnItStartsLockedAndAnswersSystemCommandsUntilUnlocked)
 {
-    const std::pair<std::string, Lines> unlocks[] = {
-        {"$H", {"ok"}},
-        {"$X", {"[MSG:Caution: Unlocked]", "ok"}},
-    };
-    for (const auto &[unlock, answer] : unlocks) {
+    for (const auto &[unlock, answer] : kUnlocks) {
         EngraverProcess e{{"--time-scale", "0", "--homing-time", "0"}};
         ASSERT_TRUE(e.open());
         EXPECT_TRUE(startsWith(e.status().back(), "<Alarm|")) << unlock;
